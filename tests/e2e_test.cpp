@@ -1,0 +1,389 @@
+// Runs the built program in a fresh directory per case and compares its
+// standard output, standard error and exit status byte for byte.
+//
+// The program under test defaults to the one this tree built; set
+// GREMSEL_TEST_EXE (and GREMSEL_TEST_LAUNCHER, e.g. an emulator) to run
+// another, and GREMSEL_TEST_LINE_END=crlf when it writes CR LF line ends.
+#include <cerrno>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "table_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string OPEN_FAILURE = "gremsel: couldn't open score file 'MORVAX.TOP'.\n";
+const std::string READ_FAILURE = "gremsel: couldn't read score file 'MORVAX.TOP'.\n";
+const std::string WRITE_FAILURE = "gremsel: couldn't write to standard output.\n";
+
+std::string setting(const char *variable, const char *fallback)
+{
+    const char *value = std::getenv(variable);
+    return value != nullptr ? value : fallback;
+}
+
+struct program_under_test {
+    std::string executable = setting("GREMSEL_TEST_EXE", GREMSEL_DEFAULT_EXE);
+    std::string launcher = setting("GREMSEL_TEST_LAUNCHER", GREMSEL_DEFAULT_LAUNCHER);
+    bool crlf = setting("GREMSEL_TEST_LINE_END", GREMSEL_DEFAULT_LINE_END) == "crlf";
+};
+
+const program_under_test &program()
+{
+    static const program_under_test configured;
+    return configured;
+}
+
+// What a text stream on the program's platform makes of "\n".
+std::string with_line_ends(const std::string &text)
+{
+    if (!program().crlf) {
+        return text;
+    }
+    std::string out;
+    for (const char c : text) {
+        if (c == '\n') {
+            out += '\r';
+        }
+        out += c;
+    }
+    return out;
+}
+
+enum class entry_kind { file, directory, symlink };
+
+struct dir_entry {
+    entry_kind kind;
+    std::string name;
+    std::string data; // a file's bytes, or a link's target
+    fs::perms mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                     fs::perms::others_read;
+};
+
+dir_entry file(const std::string &name, const std::string &bytes) { return {entry_kind::file, name, bytes}; }
+dir_entry directory(const std::string &name) { return {entry_kind::directory, name, ""}; }
+dir_entry symlink(const std::string &name, const std::string &target) { return {entry_kind::symlink, name, target}; }
+dir_entry with_mode(dir_entry entry, fs::perms mode)
+{
+    entry.mode = mode;
+    return entry;
+}
+
+enum class output_to { capture, dev_full, closed };
+
+enum class needs { nothing, not_root, proc_mem };
+
+struct e2e_case {
+    std::string title;
+    std::vector<dir_entry> entries;
+    std::string expected_out;
+    std::string expected_err;
+    int expected_status;
+    std::vector<std::string> args = {};
+    output_to out = output_to::capture;
+    needs requirement = needs::nothing;
+};
+
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const e2e_case &c, std::ostream *os)
+{
+    *os << c.title;
+}
+
+struct run_result {
+    std::string out;
+    std::string err;
+    int status;
+};
+
+std::string read_whole(const fs::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write_whole(const fs::path &path, const std::string &bytes)
+{
+    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Standard input is empty, and nothing of the test's own streams leaks in.
+[[noreturn]] void exec_program(const fs::path &work, const fs::path &out_file,
+                               const fs::path &err_file, output_to out,
+                               const std::vector<std::string> &args)
+{
+    const int in_fd = open("/dev/null", O_RDONLY);
+    const int out_fd = out == output_to::dev_full ? open("/dev/full", O_WRONLY)
+                                                   : open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err_fd = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in_fd < 0 || out_fd < 0 || err_fd < 0 || chdir(work.c_str()) != 0 ||
+        dup2(in_fd, STDIN_FILENO) < 0 || dup2(out_fd, STDOUT_FILENO) < 0 ||
+        dup2(err_fd, STDERR_FILENO) < 0) {
+        _exit(126);
+    }
+    for (const int fd : {in_fd, out_fd, err_fd}) {
+        if (fd > STDERR_FILENO) {
+            close(fd);
+        }
+    }
+    if (out == output_to::closed) {
+        close(STDOUT_FILENO);
+    }
+    std::vector<std::string> words;
+    if (!program().launcher.empty()) {
+        words.push_back(program().launcher);
+    }
+    words.push_back(program().executable);
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char *> argv;
+    for (std::string &word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+}
+
+run_result run_program(const fs::path &base, const fs::path &work, const e2e_case &c)
+{
+    const fs::path out_file = base / "stdout";
+    const fs::path err_file = base / "stderr";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        exec_program(work, out_file, err_file, c.out, c.args);
+    }
+    int wait_status = 0;
+    if (pid < 0 || waitpid(pid, &wait_status, 0) != pid) {
+        ADD_FAILURE() << "could not run " << program().executable;
+        return {"", "", -1};
+    }
+    const int status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -WTERMSIG(wait_status);
+    return {c.out == output_to::capture ? read_whole(out_file) : "", read_whole(err_file), status};
+}
+
+// A score file's bytes and modification time before the run.
+struct snapshot {
+    fs::path path;
+    std::string bytes;
+    struct timespec modified;
+};
+
+struct timespec modification_time(const fs::path &path)
+{
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0) {
+        return {-1, 0};
+    }
+    return info.st_mtim;
+}
+
+snapshot create_entry(const fs::path &work, const dir_entry &entry)
+{
+    const fs::path path = work / entry.name;
+    switch (entry.kind) {
+    case entry_kind::file: {
+        write_whole(path, entry.data);
+        // An old time, so that any write by the program would show.
+        const struct timespec old_times[2] = {{946684800, 0}, {946684800, 0}};
+        utimensat(AT_FDCWD, path.c_str(), old_times, 0);
+        fs::permissions(path, entry.mode);
+        return {path, entry.data, modification_time(path)};
+    }
+    case entry_kind::directory:
+        fs::create_directory(path);
+        break;
+    case entry_kind::symlink:
+        fs::create_symlink(entry.data, path);
+        break;
+    }
+    return {};
+}
+
+std::vector<std::string> names_in(const fs::path &dir)
+{
+    std::vector<std::string> names;
+    for (const auto &item : fs::directory_iterator(dir)) {
+        names.push_back(item.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class EndToEnd : public ::testing::TestWithParam<e2e_case> {};
+
+TEST_P(EndToEnd, Run)
+{
+    const e2e_case &c = GetParam();
+    if (c.requirement == needs::not_root && geteuid() == 0) {
+        GTEST_SKIP() << "permissions do not stop root from reading";
+    }
+    if (c.requirement == needs::proc_mem && !fs::exists("/proc/self/mem")) {
+        GTEST_SKIP() << "no /proc/self/mem to fail a read with";
+    }
+    std::string base_template = (fs::temp_directory_path() / "gremsel-e2e-XXXXXX").string();
+    ASSERT_NE(mkdtemp(base_template.data()), nullptr) << std::strerror(errno);
+    const fs::path base = base_template;
+    const fs::path work = base / "work";
+    fs::create_directory(work);
+
+    std::vector<snapshot> files;
+    for (const dir_entry &entry : c.entries) {
+        snapshot shot = create_entry(work, entry);
+        if (!shot.path.empty()) {
+            files.push_back(shot);
+        }
+    }
+    const std::vector<std::string> names_before = names_in(work);
+
+    const run_result result = run_program(base, work, c);
+
+    EXPECT_EQ(result.out, with_line_ends(c.expected_out));
+    EXPECT_EQ(result.err, with_line_ends(c.expected_err));
+    EXPECT_EQ(result.status, c.expected_status);
+    EXPECT_EQ(names_in(work), names_before) << "the program created or removed an entry";
+    for (const snapshot &shot : files) {
+        fs::permissions(shot.path, fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_EQ(read_whole(shot.path), shot.bytes) << shot.path << " changed";
+        const struct timespec now = modification_time(shot.path);
+        EXPECT_TRUE(now.tv_sec == shot.modified.tv_sec && now.tv_nsec == shot.modified.tv_nsec)
+            << shot.path << " was touched";
+    }
+    fs::remove_all(base);
+}
+
+// The table most cases list: three entries in use, a fourth slot that must
+// not show, and unlisted bytes and a tail that must not matter.
+fixture_table sample_spec()
+{
+    fixture_table spec;
+    spec.count = 3;
+    spec.entries = {{678, 9, "abc"}, {123456, -5, "Zes cijfers"}, {-42, 100000, ""},
+                    {1, 1, "niet in gebruik"}};
+    return spec;
+}
+
+const std::string SAMPLE = build_table(sample_spec());
+const std::string SAMPLE_OUT = " Top   678, gem.     9 pnt. van abc\n"
+                               " Top 123456, gem.    -5 pnt. van Zes cijfers\n"
+                               " Top   -42, gem. 100000 pnt. van \n";
+
+fixture_table with_length(fixture_table spec, std::size_t length)
+{
+    spec.length = length;
+    return spec;
+}
+
+const std::string OTHER = build_table({1, {{5, 5, "ander"}}});
+const std::string OTHER_OUT = " Top     5, gem.     5 pnt. van ander\n";
+
+// The listing of full_table(count).
+std::string full_listing(std::int16_t count)
+{
+    const fixture_table spec = full_table(count);
+    std::string out;
+    for (std::int16_t i = 0; i < count && i < 20; ++i) {
+        out += listing_line(spec.entries[static_cast<std::size_t>(i)]);
+    }
+    return out;
+}
+
+e2e_case count_case(const std::string &title, std::int16_t count)
+{
+    return {title, {file("MORVAX.TOP", build_table(full_table(count)))}, full_listing(count), "", 0};
+}
+
+// 0x1A ends a file read in text mode, and CR LF folds there: a binary read
+// must keep every one of these bytes.
+fixture_table control_bytes_spec()
+{
+    fixture_table spec;
+    spec.count = 2;
+    spec.entries = {{0x0A0D1A1A, 0x1A0A0D1A, std::string("a\x1a\r\nb", 5)},
+                    {0x0D0A0D0A, -0x1A1A1A1A, "\x1a\x1a"}};
+    spec.unlisted_fill = '\x1a';
+    return spec;
+}
+
+const std::vector<e2e_case> CASES = {
+    {"ListsEntriesInSlotOrder", {file("MORVAX.TOP", SAMPLE)}, SAMPLE_OUT, "", 0},
+    {"MissingFile", {}, "", OPEN_FAILURE, 1},
+    {"EmptyFile", {file("MORVAX.TOP", "")}, "", "", 0},
+    {"File681Bytes", {file("MORVAX.TOP", build_table(with_length(sample_spec(), 681)))}, "", "", 0},
+    {"File700Bytes", {file("MORVAX.TOP", build_table(with_length(sample_spec(), 700)))}, SAMPLE_OUT, "", 0},
+    count_case("CountMinus32768", INT16_MIN),
+    count_case("CountMinusOne", -1),
+    count_case("CountZero", 0),
+    count_case("CountTwenty", 20),
+    count_case("CountTwentyOne", 21),
+    count_case("Count32767", INT16_MAX),
+    {"NameFillingItsSlot",
+     {file("MORVAX.TOP", build_table({2, {{1, 2, std::string(22, 'V')}, {3, 4, "next"}}}))},
+     " Top     1, gem.     2 pnt. van VVVVVVVVVVVVVVVVVVVVVV\n"
+     " Top     3, gem.     4 pnt. van next\n",
+     "", 0},
+    {"NameWithLineFeed", {file("MORVAX.TOP", build_table({1, {{7, 8, "twee\nregels"}}}))},
+     " Top     7, gem.     8 pnt. van twee\nregels\n", "", 0},
+    {"ControlBytesInRecord", {file("MORVAX.TOP", build_table(control_bytes_spec()))},
+     " Top 168630810, gem. 436866330 pnt. van a\x1a\r\nb\n"
+     " Top 218762506, gem. -437918234 pnt. van \x1a\x1a\n",
+     "", 0},
+    {"ArgumentsIgnored", {file("MORVAX.TOP", SAMPLE)}, SAMPLE_OUT, "", 0,
+     {"--help", "-v", "OTHER.TOP"}},
+    {"ArgumentsIgnoredWhenMissing", {file("OTHER.TOP", OTHER)}, "", OPEN_FAILURE, 1,
+     {"OTHER.TOP"}},
+    {"ReadOnlyFile",
+     {with_mode(file("MORVAX.TOP", SAMPLE), fs::perms::owner_read | fs::perms::group_read)},
+     SAMPLE_OUT, "", 0},
+    {"UnreadableFile", {with_mode(file("MORVAX.TOP", SAMPLE), fs::perms::none)}, "",
+     OPEN_FAILURE, 1, {}, output_to::capture, needs::not_root},
+    {"LowercaseName", {file("morvax.top", SAMPLE)}, SAMPLE_OUT, "", 0},
+    {"MixedCaseName", {file("Morvax.Top", SAMPLE)}, SAMPLE_OUT, "", 0},
+    {"ExactNameWins", {file("morvax.top", OTHER), file("MORVAX.TOP", SAMPLE)}, SAMPLE_OUT, "", 0},
+    {"FirstVariantInByteOrder",
+     {file("morvax.top", OTHER), file("MORVAX.top", SAMPLE), file("Morvax.Top", OTHER)},
+     SAMPLE_OUT, "", 0},
+    {"VariantMustBeRegularFile", {directory("MORVAX.top"), file("morvax.top", SAMPLE)},
+     SAMPLE_OUT, "", 0},
+    {"NearMissNames",
+     {file("MORVAX.TOP~", SAMPLE), file("MORVAX.TO", SAMPLE), file("xMORVAX.TOP", SAMPLE),
+      file("MORVAX_TOP", SAMPLE)},
+     "", OPEN_FAILURE, 1},
+    {"DirectoryInPlace", {directory("MORVAX.TOP")}, "", OPEN_FAILURE, 1},
+    {"DirectoryWithExactNameWins", {directory("MORVAX.TOP"), file("morvax.top", SAMPLE)}, "",
+     OPEN_FAILURE, 1},
+    {"OnlyVariantIsDirectory", {directory("morvax.top")}, "", OPEN_FAILURE, 1},
+    {"SymlinkToTable", {file("tabel.dat", SAMPLE), symlink("MORVAX.TOP", "tabel.dat")},
+     SAMPLE_OUT, "", 0},
+    {"DanglingSymlink", {symlink("MORVAX.TOP", "nergens")}, "", OPEN_FAILURE, 1},
+    {"DanglingSymlinkWithExactNameWins",
+     {symlink("MORVAX.TOP", "nergens"), file("morvax.top", SAMPLE)}, "", OPEN_FAILURE, 1},
+    {"SymlinkLoop", {symlink("MORVAX.TOP", "MORVAX.TOP")}, "", OPEN_FAILURE, 1},
+    {"ReadFailure", {symlink("MORVAX.TOP", "/proc/self/mem")}, "", READ_FAILURE, 1, {},
+     output_to::capture, needs::proc_mem},
+    {"StdoutFull", {file("MORVAX.TOP", SAMPLE)}, "", WRITE_FAILURE, 1, {}, output_to::dev_full},
+    {"StdoutFullEmptyTable", {file("MORVAX.TOP", build_table({}))}, "", "", 0, {},
+     output_to::dev_full},
+    {"StdoutClosed", {file("MORVAX.TOP", SAMPLE)}, "", WRITE_FAILURE, 1, {}, output_to::closed},
+    {"StdoutClosedEmptyTable", {file("MORVAX.TOP", build_table({}))}, "", "", 0, {},
+     output_to::closed},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, EndToEnd, ::testing::ValuesIn(CASES),
+                         [](const ::testing::TestParamInfo<e2e_case> &param) { return param.param.title; });
+
+} // namespace

@@ -1,0 +1,123 @@
+#include <climits>
+#include <cstring>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "score_table.h"
+#include "table_fixture.h"
+
+namespace {
+
+score_table decode(const std::string &bytes)
+{
+    score_table table{};
+    decode_score_table(reinterpret_cast<const unsigned char *>(bytes.data()), &table);
+    return table;
+}
+
+struct count_case {
+    std::int16_t count;
+    int listed;
+};
+
+void PrintTo(const count_case &c, std::ostream *os)
+{
+    *os << "count " << c.count;
+}
+
+class ListedEntries : public ::testing::TestWithParam<count_case> {};
+
+TEST_P(ListedEntries, HoldsCountToTheSlotsTheRecordHas)
+{
+    const score_table table = decode(build_table(full_table(GetParam().count)));
+    EXPECT_EQ(table.count, GetParam().count);
+    EXPECT_EQ(listed_entries(&table), GetParam().listed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, ListedEntries,
+                         ::testing::Values(count_case{0, 0}, count_case{1, 1}, count_case{3, 3},
+                                           count_case{19, 19}, count_case{20, 20},
+                                           count_case{21, 20}, count_case{256, 20},
+                                           count_case{SHRT_MAX, 20}, count_case{-1, 0},
+                                           count_case{-20, 0}, count_case{SHRT_MIN, 0}),
+                         [](const ::testing::TestParamInfo<count_case> &param) {
+                             const int count = param.param.count;
+                             return (count < 0 ? "minus" : "") + std::to_string(count < 0 ? -count : count);
+                         });
+
+TEST(DecodeScoreTable, CountIsLittleEndianAndSigned)
+{
+    std::string bytes = build_table({});
+    const struct {
+        unsigned char low, high;
+        std::int16_t expected;
+    } cases[] = {{0x03, 0x00, 3}, {0x00, 0x01, 256}, {0xFF, 0xFF, -1}, {0x00, 0x80, SHRT_MIN},
+                 {0xFF, 0x7F, SHRT_MAX}};
+    for (const auto &c : cases) {
+        bytes[0] = static_cast<char>(c.low);
+        bytes[1] = static_cast<char>(c.high);
+        EXPECT_EQ(decode(bytes).count, c.expected) << int{c.low} << ' ' << int{c.high};
+    }
+}
+
+TEST(DecodeScoreTable, ScoresKeepSignAndFullRangeInEverySlot)
+{
+    const std::int32_t values[] = {0, 1, -1, 678, -5, 123456, INT_MAX, INT_MIN, 0x1A0D0A1A,
+                                   -0x0A0D1A0A};
+    fixture_table spec;
+    spec.count = MAX_ENTRIES;
+    for (int i = 0; i < MAX_ENTRIES; ++i) {
+        const std::size_t n = sizeof values / sizeof values[0];
+        const auto k = static_cast<std::size_t>(i);
+        spec.entries.push_back({values[k % n], values[(k + 3) % n], ""});
+    }
+    const score_table table = decode(build_table(spec));
+    for (int i = 0; i < MAX_ENTRIES; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        EXPECT_EQ(table.best[k], spec.entries[k].best) << "slot " << i;
+        EXPECT_EQ(table.average[k], spec.entries[k].average) << "slot " << i;
+    }
+}
+
+TEST(DecodeScoreTable, NamesStopAtTheirZeroByteAndNeverAtTheNextSlot)
+{
+    const struct {
+        std::string slot;
+        std::string expected;
+    } cases[] = {
+        {"", ""},
+        {"abc", "abc"},
+        {std::string("ab\0junk", 7), "ab"},
+        {std::string(21, 'n'), std::string(21, 'n')},
+        {std::string(22, 'f'), std::string(22, 'f')},
+        {"\xe9\x81\x1a\r\n\xff", "\xe9\x81\x1a\r\n\xff"},
+    };
+    fixture_table spec;
+    for (const auto &c : cases) {
+        spec.entries.push_back({0, 0, c.slot});
+    }
+    spec.entries.push_back({0, 0, "next"});
+    const score_table table = decode(build_table(spec));
+    std::size_t slot = 0;
+    for (const auto &c : cases) {
+        EXPECT_EQ(std::string(table.name[slot]), c.expected) << "slot " << slot;
+        ++slot;
+    }
+    EXPECT_STREQ(table.name[slot], "next");
+}
+
+TEST(DecodeScoreTable, UnlistedBytesChangeNothingDecoded)
+{
+    fixture_table spec = full_table(MAX_ENTRIES);
+    spec.unlisted_fill = '\0';
+    const score_table zeros = decode(build_table(spec));
+    spec.unlisted_fill = '\xff';
+    const score_table ones = decode(build_table(spec));
+    EXPECT_EQ(zeros.count, ones.count);
+    EXPECT_EQ(std::memcmp(zeros.best, ones.best, sizeof zeros.best), 0);
+    EXPECT_EQ(std::memcmp(zeros.average, ones.average, sizeof zeros.average), 0);
+    EXPECT_EQ(std::memcmp(zeros.name, ones.name, sizeof zeros.name), 0);
+}
+
+} // namespace
