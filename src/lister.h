@@ -12,9 +12,9 @@ constexpr const char READ_FAILURE_FORMAT[] = "gremsel: couldn't read score file 
 constexpr const char WRITE_FAILURE_MESSAGE[] = "gremsel: couldn't write to standard output.\n";
 
 enum class read_result {
-    table_read,   // a whole record arrived and was decoded
-    table_short,  // the stream ended first: the table is empty
-    read_failed,  // the stream reported an I/O error
+    table_read,  // a whole record arrived and was decoded
+    table_short, // the stream ended first: the table is empty
+    read_failed, // the stream reported an I/O error
 };
 
 // Opens the score file in the current directory for reading, or returns

@@ -4,8 +4,8 @@
 // The program under test defaults to the one this tree built; set
 // GREMSEL_TEST_EXE (and GREMSEL_TEST_LAUNCHER, e.g. an emulator) to run
 // another, and GREMSEL_TEST_LINE_END=crlf when it writes CR LF line ends.
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -75,9 +75,18 @@ struct dir_entry {
                      fs::perms::others_read;
 };
 
-dir_entry file(const std::string &name, const std::string &bytes) { return {entry_kind::file, name, bytes}; }
-dir_entry directory(const std::string &name) { return {entry_kind::directory, name, ""}; }
-dir_entry symlink(const std::string &name, const std::string &target) { return {entry_kind::symlink, name, target}; }
+dir_entry file(const std::string &name, const std::string &bytes)
+{
+    return {entry_kind::file, name, bytes};
+}
+dir_entry directory(const std::string &name)
+{
+    return {entry_kind::directory, name, ""};
+}
+dir_entry symlink(const std::string &name, const std::string &target)
+{
+    return {entry_kind::symlink, name, target};
+}
 dir_entry with_mode(dir_entry entry, fs::perms mode)
 {
     entry.mode = mode;
@@ -119,7 +128,8 @@ std::string read_whole(const fs::path &path)
 
 void write_whole(const fs::path &path, const std::string &bytes)
 {
-    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 // Standard input is empty, and nothing of the test's own streams leaks in.
@@ -128,8 +138,9 @@ void write_whole(const fs::path &path, const std::string &bytes)
                                const std::vector<std::string> &args)
 {
     const int in_fd = open("/dev/null", O_RDONLY);
-    const int out_fd = out == output_to::dev_full ? open("/dev/full", O_WRONLY)
-                                                   : open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int out_fd = out == output_to::dev_full
+                           ? open("/dev/full", O_WRONLY)
+                           : open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int err_fd = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (in_fd < 0 || out_fd < 0 || err_fd < 0 || chdir(work.c_str()) != 0 ||
         dup2(in_fd, STDIN_FILENO) < 0 || dup2(out_fd, STDOUT_FILENO) < 0 ||
@@ -151,6 +162,7 @@ void write_whole(const fs::path &path, const std::string &bytes)
     words.push_back(program().executable);
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char *> argv;
+    argv.reserve(words.size() + 1);
     for (std::string &word : words) {
         argv.push_back(word.data());
     }
@@ -272,8 +284,8 @@ fixture_table sample_spec()
 {
     fixture_table spec;
     spec.count = 3;
-    spec.entries = {{678, 9, "abc"}, {123456, -5, "Zes cijfers"}, {-42, 100000, ""},
-                    {1, 1, "niet in gebruik"}};
+    spec.entries = {
+        {678, 9, "abc"}, {123456, -5, "Zes cijfers"}, {-42, 100000, ""}, {1, 1, "niet in gebruik"}};
     return spec;
 }
 
@@ -304,7 +316,8 @@ std::string full_listing(std::int16_t count)
 
 e2e_case count_case(const std::string &title, std::int16_t count)
 {
-    return {title, {file("MORVAX.TOP", build_table(full_table(count)))}, full_listing(count), "", 0};
+    return {
+        title, {file("MORVAX.TOP", build_table(full_table(count)))}, full_listing(count), "", 0};
 }
 
 // 0x1A ends a file read in text mode, and CR LF folds there: a binary read
@@ -324,7 +337,11 @@ const std::vector<e2e_case> CASES = {
     {"MissingFile", {}, "", OPEN_FAILURE, 1},
     {"EmptyFile", {file("MORVAX.TOP", "")}, "", "", 0},
     {"File681Bytes", {file("MORVAX.TOP", build_table(with_length(sample_spec(), 681)))}, "", "", 0},
-    {"File700Bytes", {file("MORVAX.TOP", build_table(with_length(sample_spec(), 700)))}, SAMPLE_OUT, "", 0},
+    {"File700Bytes",
+     {file("MORVAX.TOP", build_table(with_length(sample_spec(), 700)))},
+     SAMPLE_OUT,
+     "",
+     0},
     count_case("CountMinus32768", INT16_MIN),
     count_case("CountMinusOne", -1),
     count_case("CountZero", 0),
@@ -335,55 +352,106 @@ const std::vector<e2e_case> CASES = {
      {file("MORVAX.TOP", build_table({2, {{1, 2, std::string(22, 'V')}, {3, 4, "next"}}}))},
      " Top     1, gem.     2 pnt. van VVVVVVVVVVVVVVVVVVVVVV\n"
      " Top     3, gem.     4 pnt. van next\n",
-     "", 0},
-    {"NameWithLineFeed", {file("MORVAX.TOP", build_table({1, {{7, 8, "twee\nregels"}}}))},
-     " Top     7, gem.     8 pnt. van twee\nregels\n", "", 0},
-    {"ControlBytesInRecord", {file("MORVAX.TOP", build_table(control_bytes_spec()))},
+     "",
+     0},
+    {"NameWithLineFeed",
+     {file("MORVAX.TOP", build_table({1, {{7, 8, "twee\nregels"}}}))},
+     " Top     7, gem.     8 pnt. van twee\nregels\n",
+     "",
+     0},
+    {"ControlBytesInRecord",
+     {file("MORVAX.TOP", build_table(control_bytes_spec()))},
      " Top 168630810, gem. 436866330 pnt. van a\x1a\r\nb\n"
      " Top 218762506, gem. -437918234 pnt. van \x1a\x1a\n",
-     "", 0},
-    {"ArgumentsIgnored", {file("MORVAX.TOP", SAMPLE)}, SAMPLE_OUT, "", 0,
+     "",
+     0},
+    {"ArgumentsIgnored",
+     {file("MORVAX.TOP", SAMPLE)},
+     SAMPLE_OUT,
+     "",
+     0,
      {"--help", "-v", "OTHER.TOP"}},
-    {"ArgumentsIgnoredWhenMissing", {file("OTHER.TOP", OTHER)}, "", OPEN_FAILURE, 1,
-     {"OTHER.TOP"}},
+    {"ArgumentsIgnoredWhenMissing", {file("OTHER.TOP", OTHER)}, "", OPEN_FAILURE, 1, {"OTHER.TOP"}},
     {"ReadOnlyFile",
      {with_mode(file("MORVAX.TOP", SAMPLE), fs::perms::owner_read | fs::perms::group_read)},
-     SAMPLE_OUT, "", 0},
-    {"UnreadableFile", {with_mode(file("MORVAX.TOP", SAMPLE), fs::perms::none)}, "",
-     OPEN_FAILURE, 1, {}, output_to::capture, needs::not_root},
+     SAMPLE_OUT,
+     "",
+     0},
+    {"UnreadableFile",
+     {with_mode(file("MORVAX.TOP", SAMPLE), fs::perms::none)},
+     "",
+     OPEN_FAILURE,
+     1,
+     {},
+     output_to::capture,
+     needs::not_root},
     {"LowercaseName", {file("morvax.top", SAMPLE)}, SAMPLE_OUT, "", 0},
     {"MixedCaseName", {file("Morvax.Top", SAMPLE)}, SAMPLE_OUT, "", 0},
     {"ExactNameWins", {file("morvax.top", OTHER), file("MORVAX.TOP", SAMPLE)}, SAMPLE_OUT, "", 0},
     {"FirstVariantInByteOrder",
      {file("morvax.top", OTHER), file("MORVAX.top", SAMPLE), file("Morvax.Top", OTHER)},
-     SAMPLE_OUT, "", 0},
-    {"VariantMustBeRegularFile", {directory("MORVAX.top"), file("morvax.top", SAMPLE)},
-     SAMPLE_OUT, "", 0},
+     SAMPLE_OUT,
+     "",
+     0},
+    {"VariantMustBeRegularFile",
+     {directory("MORVAX.top"), file("morvax.top", SAMPLE)},
+     SAMPLE_OUT,
+     "",
+     0},
     {"NearMissNames",
      {file("MORVAX.TOP~", SAMPLE), file("MORVAX.TO", SAMPLE), file("xMORVAX.TOP", SAMPLE),
       file("MORVAX_TOP", SAMPLE)},
-     "", OPEN_FAILURE, 1},
+     "",
+     OPEN_FAILURE,
+     1},
     {"DirectoryInPlace", {directory("MORVAX.TOP")}, "", OPEN_FAILURE, 1},
-    {"DirectoryWithExactNameWins", {directory("MORVAX.TOP"), file("morvax.top", SAMPLE)}, "",
-     OPEN_FAILURE, 1},
+    {"DirectoryWithExactNameWins",
+     {directory("MORVAX.TOP"), file("morvax.top", SAMPLE)},
+     "",
+     OPEN_FAILURE,
+     1},
     {"OnlyVariantIsDirectory", {directory("morvax.top")}, "", OPEN_FAILURE, 1},
-    {"SymlinkToTable", {file("tabel.dat", SAMPLE), symlink("MORVAX.TOP", "tabel.dat")},
-     SAMPLE_OUT, "", 0},
+    {"SymlinkToTable",
+     {file("tabel.dat", SAMPLE), symlink("MORVAX.TOP", "tabel.dat")},
+     SAMPLE_OUT,
+     "",
+     0},
     {"DanglingSymlink", {symlink("MORVAX.TOP", "nergens")}, "", OPEN_FAILURE, 1},
     {"DanglingSymlinkWithExactNameWins",
-     {symlink("MORVAX.TOP", "nergens"), file("morvax.top", SAMPLE)}, "", OPEN_FAILURE, 1},
+     {symlink("MORVAX.TOP", "nergens"), file("morvax.top", SAMPLE)},
+     "",
+     OPEN_FAILURE,
+     1},
     {"SymlinkLoop", {symlink("MORVAX.TOP", "MORVAX.TOP")}, "", OPEN_FAILURE, 1},
-    {"ReadFailure", {symlink("MORVAX.TOP", "/proc/self/mem")}, "", READ_FAILURE, 1, {},
-     output_to::capture, needs::proc_mem},
+    {"ReadFailure",
+     {symlink("MORVAX.TOP", "/proc/self/mem")},
+     "",
+     READ_FAILURE,
+     1,
+     {},
+     output_to::capture,
+     needs::proc_mem},
     {"StdoutFull", {file("MORVAX.TOP", SAMPLE)}, "", WRITE_FAILURE, 1, {}, output_to::dev_full},
-    {"StdoutFullEmptyTable", {file("MORVAX.TOP", build_table({}))}, "", "", 0, {},
+    {"StdoutFullEmptyTable",
+     {file("MORVAX.TOP", build_table({}))},
+     "",
+     "",
+     0,
+     {},
      output_to::dev_full},
     {"StdoutClosed", {file("MORVAX.TOP", SAMPLE)}, "", WRITE_FAILURE, 1, {}, output_to::closed},
-    {"StdoutClosedEmptyTable", {file("MORVAX.TOP", build_table({}))}, "", "", 0, {},
+    {"StdoutClosedEmptyTable",
+     {file("MORVAX.TOP", build_table({}))},
+     "",
+     "",
+     0,
+     {},
      output_to::closed},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, EndToEnd, ::testing::ValuesIn(CASES),
-                         [](const ::testing::TestParamInfo<e2e_case> &param) { return param.param.title; });
+                         [](const ::testing::TestParamInfo<e2e_case> &param) {
+                             return param.param.title;
+                         });
 
 } // namespace

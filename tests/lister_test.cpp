@@ -1,6 +1,9 @@
+#include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <random>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -14,10 +17,15 @@ std::FILE *stream_of(const std::string &bytes)
 {
     std::FILE *stream = std::tmpfile();
     if (stream != nullptr) {
-        std::fwrite(bytes.data(), 1, bytes.size(), stream);
+        EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), stream), bytes.size());
         std::rewind(stream);
     }
     return stream;
+}
+
+void close_stream(std::FILE *stream)
+{
+    EXPECT_EQ(std::fclose(stream), 0);
 }
 
 std::string contents_of(std::FILE *stream)
@@ -39,7 +47,7 @@ std::string print(const score_table &table)
     }
     print_score_table(out, &table);
     std::string text = contents_of(out);
-    std::fclose(out);
+    close_stream(out);
     return text;
 }
 
@@ -66,7 +74,7 @@ TEST_P(ReadScoreTable, OnlyAWholeRecordCounts)
     table.count = 99;
     EXPECT_EQ(read_score_table(stream, &table), GetParam().result);
     EXPECT_EQ(table.count, GetParam().count);
-    std::fclose(stream);
+    close_stream(stream);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, ReadScoreTable,
@@ -89,7 +97,7 @@ TEST(ReadScoreTable, ReadsFromTheStartAndNoFurther)
     score_table table{};
     ASSERT_EQ(read_score_table(stream, &table), read_result::table_read);
     EXPECT_EQ(std::ftell(stream), 682);
-    std::fclose(stream);
+    close_stream(stream);
 }
 
 TEST(ReadScoreTable, AFailingStreamIsNotAnEmptyTable)
@@ -103,16 +111,16 @@ TEST(ReadScoreTable, AFailingStreamIsNotAnEmptyTable)
     table.count = 5;
     EXPECT_EQ(read_score_table(stream, &table), read_result::read_failed);
     EXPECT_EQ(table.count, 0);
-    std::fclose(stream);
+    close_stream(stream);
 }
 
 TEST(PrintScoreTable, LinesFollowTheFormatColumnForColumn)
 {
     fixture_table spec;
     spec.count = 6;
-    spec.entries = {{678, 9, "abc"},          {123456, -5, "Zes cijfers"},
-                    {-99999, INT32_MIN, ""},  {INT32_MAX, 0, std::string(22, 'w')},
-                    {0, 12345, "a\nb"},       {1, -1, std::string("\x1a\r\n\xe9", 4)}};
+    spec.entries = {{678, 9, "abc"},         {123456, -5, "Zes cijfers"},
+                    {-99999, INT32_MIN, ""}, {INT32_MAX, 0, std::string(22, 'w')},
+                    {0, 12345, "a\nb"},      {1, -1, std::string("\x1a\r\n\xe9", 4)}};
     score_table table{};
     const std::string bytes = build_table(spec);
     decode_score_table(reinterpret_cast<const unsigned char *>(bytes.data()), &table);
@@ -143,18 +151,87 @@ TEST(PrintScoreTable, ListsOnlyTheSlotsInUse)
     }
 }
 
+// Every count a file can hold, on one record: only a prefix of the slots is
+// ever listed, and never more than the record has.
+TEST(PrintScoreTable, EveryCountListsAPrefixOfTheSlots)
+{
+    const fixture_table spec = full_table(0);
+    std::string bytes = build_table(spec);
+    std::vector<long> listing_size{0};
+    for (const fixture_entry &entry : spec.entries) {
+        listing_size.push_back(listing_size.back() + static_cast<long>(listing_line(entry).size()));
+    }
+    std::FILE *out = std::tmpfile();
+    ASSERT_NE(out, nullptr);
+    for (int count = INT16_MIN; count <= INT16_MAX; ++count) {
+        const auto raw = static_cast<unsigned>(count) & 0xFFFFU;
+        bytes[0] = static_cast<char>(raw & 0xFFU);
+        bytes[1] = static_cast<char>(raw >> 8U);
+        score_table table{};
+        decode_score_table(reinterpret_cast<const unsigned char *>(bytes.data()), &table);
+        std::rewind(out);
+        print_score_table(out, &table);
+        const std::size_t listed = count <= 0   ? 0
+                                   : count < 20 ? static_cast<std::size_t>(count)
+                                                : 20;
+        if (std::ftell(out) != listing_size[listed]) {
+            ADD_FAILURE() << "count " << count << " wrote " << std::ftell(out) << " bytes, not "
+                          << listing_size[listed];
+            break;
+        }
+    }
+    close_stream(out);
+}
+
+// Whatever bytes the file holds, the run lists at most the record's slots,
+// one line each plus the line feeds inside names, and reads nothing else.
+TEST(ReadAndPrint, RandomBytesOfEveryLength)
+{
+    // A fixed seed on purpose: a failure must repeat.
+    std::mt19937 random(20261222); // NOLINT(cert-msc32-c,cert-msc51-cpp)
+    std::uniform_int_distribution<int> byte(0, 255);
+    for (std::size_t length = 0; length <= 2000; ++length) {
+        std::string bytes(length, '\0');
+        for (char &b : bytes) {
+            b = static_cast<char>(byte(random));
+        }
+        std::FILE *stream = stream_of(bytes);
+        ASSERT_NE(stream, nullptr);
+        score_table table{};
+        const read_result result = read_score_table(stream, &table);
+        close_stream(stream);
+        const std::string listing = print(table);
+        if (length < 682) {
+            ASSERT_EQ(result, read_result::table_short) << length;
+            ASSERT_EQ(listing, "") << length;
+            continue;
+        }
+        ASSERT_EQ(result, read_result::table_read) << length;
+        const int listed = listed_entries(&table);
+        ASSERT_LE(listed, 20);
+        std::size_t line_feeds = static_cast<std::size_t>(listed);
+        for (int i = 0; i < listed; ++i) {
+            const std::string name = table.name[i];
+            line_feeds += static_cast<std::size_t>(std::count(name.begin(), name.end(), '\n'));
+        }
+        ASSERT_EQ(static_cast<std::size_t>(std::count(listing.begin(), listing.end(), '\n')),
+                  line_feeds)
+            << length;
+    }
+}
+
 TEST(CloseOutput, ReportsOutputThatNeverArrived)
 {
     std::FILE *full = std::fopen("/dev/full", "w");
     if (full == nullptr) {
         GTEST_SKIP() << "no /dev/full here";
     }
-    std::fputs("lost\n", full);
+    ASSERT_GE(std::fputs("lost\n", full), 0); // buffered: the loss shows at the flush
     EXPECT_FALSE(close_output(full));
 
     std::FILE *fine = std::tmpfile();
     ASSERT_NE(fine, nullptr);
-    std::fputs("kept\n", fine);
+    ASSERT_GE(std::fputs("kept\n", fine), 0);
     EXPECT_TRUE(close_output(fine));
 }
 

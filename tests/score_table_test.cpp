@@ -43,7 +43,8 @@ INSTANTIATE_TEST_SUITE_P(Counts, ListedEntries,
                                            count_case{-20, 0}, count_case{SHRT_MIN, 0}),
                          [](const ::testing::TestParamInfo<count_case> &param) {
                              const int count = param.param.count;
-                             return (count < 0 ? "minus" : "") + std::to_string(count < 0 ? -count : count);
+                             return (count < 0 ? "minus" : "") +
+                                    std::to_string(count < 0 ? -count : count);
                          });
 
 TEST(DecodeScoreTable, CountIsLittleEndianAndSigned)
@@ -52,7 +53,10 @@ TEST(DecodeScoreTable, CountIsLittleEndianAndSigned)
     const struct {
         unsigned char low, high;
         std::int16_t expected;
-    } cases[] = {{0x03, 0x00, 3}, {0x00, 0x01, 256}, {0xFF, 0xFF, -1}, {0x00, 0x80, SHRT_MIN},
+    } cases[] = {{0x03, 0x00, 3},
+                 {0x00, 0x01, 256},
+                 {0xFF, 0xFF, -1},
+                 {0x00, 0x80, SHRT_MIN},
                  {0xFF, 0x7F, SHRT_MAX}};
     for (const auto &c : cases) {
         bytes[0] = static_cast<char>(c.low);
@@ -63,8 +67,8 @@ TEST(DecodeScoreTable, CountIsLittleEndianAndSigned)
 
 TEST(DecodeScoreTable, ScoresKeepSignAndFullRangeInEverySlot)
 {
-    const std::int32_t values[] = {0, 1, -1, 678, -5, 123456, INT_MAX, INT_MIN, 0x1A0D0A1A,
-                                   -0x0A0D1A0A};
+    const std::int32_t values[] = {0,      1,       -1,      678,        -5,
+                                   123456, INT_MAX, INT_MIN, 0x1A0D0A1A, -0x0A0D1A0A};
     fixture_table spec;
     spec.count = MAX_ENTRIES;
     for (int i = 0; i < MAX_ENTRIES; ++i) {

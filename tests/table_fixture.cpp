@@ -55,8 +55,8 @@ fixture_table full_table(std::int16_t count)
 std::string listing_line(const fixture_entry &entry)
 {
     char numbers[64];
-    std::snprintf(numbers, sizeof numbers, " Top %5ld, gem. %5ld pnt. van ",
-                  static_cast<long>(entry.best), static_cast<long>(entry.average));
+    (void)std::snprintf(numbers, sizeof numbers, " Top %5ld, gem. %5ld pnt. van ",
+                        static_cast<long>(entry.best), static_cast<long>(entry.average));
     const std::size_t end = entry.name.find('\0');
     return numbers + entry.name.substr(0, end) + "\n";
 }

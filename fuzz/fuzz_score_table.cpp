@@ -1,0 +1,134 @@
+// Feeds any bytes through the lister's own read and print steps, as if they
+// were the score file, and checks what must hold for every input.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "lister.h"
+
+namespace {
+
+[[noreturn]] void violated(const char *property)
+{
+    (void)std::fprintf(stderr, "property violated: %s\n", property);
+    std::abort();
+}
+
+void expect(bool holds, const char *property)
+{
+    if (!holds) {
+        violated(property);
+    }
+}
+
+// Lists `bytes` from a heap copy of exactly their length, so that
+// AddressSanitizer sees any read past the end of the file's contents.
+std::string list_bytes(const std::uint8_t *bytes, std::size_t size)
+{
+    // fmemopen refuses an empty buffer; one spare byte stays outside the
+    // stream's size and cannot be read through it.
+    auto *copy = static_cast<char *>(std::malloc(size == 0 ? 1 : size));
+    expect(copy != nullptr, "memory for the input");
+    if (size != 0) {
+        std::memcpy(copy, bytes, size);
+    }
+    std::FILE *in = size == 0 ? std::fopen("/dev/null", "rb") : fmemopen(copy, size, "rb");
+    expect(in != nullptr, "a stream over the input");
+
+    static score_table table;
+    table = score_table{};
+    const read_result result = read_score_table(in, &table);
+    (void)std::fclose(in);
+    std::free(copy);
+    expect(result != read_result::read_failed, "a memory stream does not fail");
+
+    char *text = nullptr;
+    std::size_t length = 0;
+    std::FILE *out = open_memstream(&text, &length);
+    expect(out != nullptr, "a stream for the listing");
+    print_score_table(out, &table);
+    expect(std::fclose(out) == 0, "the listing stream closes");
+    std::string listing(text, length);
+    std::free(text);
+    return listing;
+}
+
+// A second reading of the layout, written apart from the decoder and in the
+// plain numbers of the file format, that the listing must match byte for byte.
+std::int32_t reference_le32(const std::uint8_t *p)
+{
+    const std::uint32_t u = std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8U) |
+                            (std::uint32_t{p[2]} << 16U) | (std::uint32_t{p[3]} << 24U);
+    return u < 0x80000000U ? static_cast<std::int32_t>(u)
+                           : static_cast<std::int32_t>(u - 0x80000000U) - 0x7FFFFFFF - 1;
+}
+
+struct reference_listing {
+    std::string text;
+    bool name_has_line_feed = false;
+};
+
+reference_listing list_reference(const std::uint8_t *data)
+{
+    const int raw_count = data[0] | (data[1] << 8);
+    const int count = raw_count < 0x8000 ? raw_count : raw_count - 0x10000;
+    reference_listing listing;
+    for (int i = 0; i < count && i < 20; ++i) {
+        const auto slot = static_cast<std::size_t>(i);
+        const auto *name = reinterpret_cast<const char *>(data + 242 + 22 * slot);
+        const std::string shown(name, strnlen(name, 22));
+        listing.name_has_line_feed |= shown.find('\n') != std::string::npos;
+        char numbers[64];
+        (void)std::snprintf(numbers, sizeof numbers, " Top %5ld, gem. %5ld pnt. van ",
+                            static_cast<long>(reference_le32(data + 2 + 4 * slot)),
+                            static_cast<long>(reference_le32(data + 82 + 4 * slot)));
+        listing.text += numbers + shown + "\n";
+    }
+    return listing;
+}
+
+// Whether every line of `text` is one entry: it begins with " Top ".
+bool every_line_is_an_entry(const std::string &text, std::size_t *lines)
+{
+    *lines = 0;
+    for (std::size_t at = 0; at < text.size(); at = text.find('\n', at) + 1) {
+        ++*lines;
+        if (text.compare(at, 5, " Top ") != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    const std::string listing = list_bytes(data, size);
+
+    if (size < SCORE_TABLE_SIZE) {
+        expect(listing.empty(), "a short file lists nothing");
+        return 0;
+    }
+    const reference_listing reference = list_reference(data);
+    expect(listing == reference.text, "the listing matches the layout");
+    if (!reference.name_has_line_feed) {
+        std::size_t lines = 0;
+        expect(every_line_is_an_entry(listing, &lines), "every line begins with \" Top \"");
+        expect(lines <= std::size_t{MAX_ENTRIES}, "at most 20 lines");
+    }
+
+    // Neither the game's own block nor anything past the record may show.
+    std::string changed(reinterpret_cast<const char *>(data), size);
+    const std::size_t pick = size > COUNT_OFFSET ? data[COUNT_OFFSET] % UNLISTED_SIZE : 0;
+    changed[UNLISTED_OFFSET + pick] = static_cast<char>(changed[UNLISTED_OFFSET + pick] ^ 0x5A);
+    for (std::size_t i = SCORE_TABLE_SIZE; i < size; ++i) {
+        changed[i] = static_cast<char>(~changed[i]);
+    }
+    expect(list_bytes(reinterpret_cast<const std::uint8_t *>(changed.data()), changed.size()) ==
+               listing,
+           "unlisted bytes and bytes past the record change nothing");
+    return 0;
+}
