@@ -95,7 +95,20 @@ dir_entry with_mode(dir_entry entry, fs::perms mode)
 
 enum class output_to { capture, dev_full, closed };
 
-enum class needs { nothing, not_root, proc_mem };
+enum class needs {
+    nothing,
+    not_root,
+    proc_mem,
+    // The program's own case-insensitive lookup, in POSIX builds: a Windows
+    // build leaves matching names to the file system, which picks its own.
+    own_case_lookup,
+};
+
+bool is_windows_program()
+{
+    const std::string &exe = program().executable;
+    return exe.size() >= 4 && exe.compare(exe.size() - 4, 4, ".exe") == 0;
+}
 
 struct e2e_case {
     std::string title;
@@ -247,6 +260,9 @@ TEST_P(EndToEnd, Run)
     if (c.requirement == needs::proc_mem && !fs::exists("/proc/self/mem")) {
         GTEST_SKIP() << "no /proc/self/mem to fail a read with";
     }
+    if (c.requirement == needs::own_case_lookup && is_windows_program()) {
+        GTEST_SKIP() << "a Windows build leaves names that differ only in case to the file system";
+    }
     std::string base_template = (fs::temp_directory_path() / "gremsel-e2e-XXXXXX").string();
     ASSERT_NE(mkdtemp(base_template.data()), nullptr) << std::strerror(errno);
     const fs::path base = base_template;
@@ -392,12 +408,18 @@ const std::vector<e2e_case> CASES = {
      {file("morvax.top", OTHER), file("MORVAX.top", SAMPLE), file("Morvax.Top", OTHER)},
      SAMPLE_OUT,
      "",
-     0},
+     0,
+     {},
+     output_to::capture,
+     needs::own_case_lookup},
     {"VariantMustBeRegularFile",
      {directory("MORVAX.top"), file("morvax.top", SAMPLE)},
      SAMPLE_OUT,
      "",
-     0},
+     0,
+     {},
+     output_to::capture,
+     needs::own_case_lookup},
     {"NearMissNames",
      {file("MORVAX.TOP~", SAMPLE), file("MORVAX.TO", SAMPLE), file("xMORVAX.TOP", SAMPLE),
       file("MORVAX_TOP", SAMPLE)},
