@@ -83,6 +83,118 @@ std::FILE *open_table_stream(const char *name)
     return stream;
 }
 
+// The line is LINE_FORMAT rendered by hand: printf's parsing of the format
+// cost more than all the rest of a run after start-up. The pieces below are
+// checked against LINE_FORMAT when compiling, and the tests compare every
+// kind of value with what printf makes of it.
+constexpr const char BEST_LABEL[] = " Top ";
+constexpr const char AVERAGE_LABEL[] = ", gem. ";
+constexpr const char NAME_LABEL[] = " pnt. van ";
+constexpr const char LINE_END[] = "\n";
+constexpr std::size_t SCORE_WIDTH = 5;
+constexpr std::size_t SCORE_MAX_CHARS = 11; // "-2147483648"
+constexpr unsigned DECIMAL_BASE = 10;
+
+constexpr std::size_t length_of(const char *text)
+{
+    std::size_t length = 0;
+    while (text[length] != '\0') {
+        ++length;
+    }
+    return length;
+}
+
+// Where `text` goes on after `prefix`, or nullptr when it does not begin so.
+constexpr const char *after(const char *text, const char *prefix)
+{
+    if (text == nullptr) {
+        return nullptr;
+    }
+    for (; *prefix != '\0'; ++text, ++prefix) {
+        if (*text != *prefix) {
+            return nullptr;
+        }
+    }
+    return text;
+}
+
+constexpr const char *after_score_conversion(const char *text)
+{
+    static_assert(SCORE_WIDTH < DECIMAL_BASE, "one digit of field width");
+    text = after(text, "%");
+    if (text == nullptr || *text != static_cast<char>('0' + SCORE_WIDTH)) {
+        return nullptr;
+    }
+    return after(text + 1, "ld");
+}
+
+constexpr bool spells_line_format(const char *format)
+{
+    const char *rest = after(format, BEST_LABEL);
+    rest = after(after_score_conversion(rest), AVERAGE_LABEL);
+    rest = after(after(after_score_conversion(rest), NAME_LABEL), "%s");
+    rest = after(rest, LINE_END);
+    return rest != nullptr && *rest == '\0';
+}
+static_assert(spells_line_format(LINE_FORMAT), "the pieces spell the line format");
+
+constexpr std::size_t LINE_CAPACITY = length_of(BEST_LABEL) + SCORE_MAX_CHARS +
+                                      length_of(AVERAGE_LABEL) + SCORE_MAX_CHARS +
+                                      length_of(NAME_LABEL) + NAME_SIZE + length_of(LINE_END);
+
+char *put_text(char *out, const char *text, std::size_t length)
+{
+    std::memcpy(out, text, length);
+    return out + length;
+}
+
+// As "%5ld": right-aligned in at least SCORE_WIDTH columns, the sign inside.
+char *put_score(char *out, std::int32_t value)
+{
+    char digits[SCORE_MAX_CHARS];
+    // Unsigned, so that the most negative value has a magnitude too.
+    auto magnitude = static_cast<std::uint32_t>(value);
+    if (value < 0) {
+        magnitude = 0U - magnitude;
+    }
+    std::size_t count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + magnitude % DECIMAL_BASE);
+        magnitude /= DECIMAL_BASE;
+    } while (magnitude != 0);
+    if (value < 0) {
+        digits[count++] = '-';
+    }
+    for (std::size_t column = count; column < SCORE_WIDTH; ++column) {
+        *out++ = ' ';
+    }
+    while (count > 0) {
+        *out++ = digits[--count];
+    }
+    return out;
+}
+
+// The name's bytes up to its zero byte, and never more than its slot.
+std::size_t name_length(const char (&name)[NAME_SIZE + 1])
+{
+    const void *end = std::memchr(name, '\0', NAME_SIZE);
+    return end == nullptr ? NAME_SIZE
+                          : static_cast<std::size_t>(static_cast<const char *>(end) - name);
+}
+
+std::size_t format_line(char (&line)[LINE_CAPACITY], std::int32_t best, std::int32_t average,
+                        const char (&name)[NAME_SIZE + 1])
+{
+    char *end = put_text(line, BEST_LABEL, length_of(BEST_LABEL));
+    end = put_score(end, best);
+    end = put_text(end, AVERAGE_LABEL, length_of(AVERAGE_LABEL));
+    end = put_score(end, average);
+    end = put_text(end, NAME_LABEL, length_of(NAME_LABEL));
+    end = put_text(end, name, name_length(name));
+    end = put_text(end, LINE_END, length_of(LINE_END));
+    return static_cast<std::size_t>(end - line);
+}
+
 [[noreturn]] void fail_on_score_file(const char *format)
 {
     (void)std::fprintf(stderr, format, SCORE_FILE);
@@ -124,10 +236,12 @@ void print_score_table(std::FILE *out, const score_table *table)
 {
     const int entries = listed_entries(table);
     for (std::int16_t i = 0; i < entries; ++i) {
+        char line[LINE_CAPACITY];
+        const std::size_t length =
+            format_line(line, table->best[i], table->average[i], table->name[i]);
         // A failed line is not retried or reported here: the stream's error
         // flag keeps it, and close_output reports it once.
-        (void)std::fprintf(out, LINE_FORMAT, static_cast<long>(table->best[i]),
-                           static_cast<long>(table->average[i]), table->name[i]);
+        (void)std::fwrite(line, 1, length, out);
     }
 }
 

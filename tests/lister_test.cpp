@@ -132,6 +132,30 @@ TEST(PrintScoreTable, LinesFollowTheFormatColumnForColumn)
                             " Top     1, gem.    -1 pnt. van \x1a\r\n\xe9\n");
 }
 
+// The listing is the line format as printf renders it, for every kind of
+// number: each width from one to eleven characters, both signs, the limits.
+TEST(PrintScoreTable, MatchesPrintfOfTheLineFormat)
+{
+    const std::int32_t values[] = {0,      1,      -1,      9,         -9,        10,
+                                   -10,    9999,   -9999,   10000,     -10000,    99999,
+                                   -99999, 100000, -100000, INT32_MAX, INT32_MIN, INT32_MIN + 1};
+    const std::size_t n = sizeof values / sizeof values[0];
+    score_table table{};
+    table.count = MAX_ENTRIES;
+    std::string expected;
+    for (std::size_t slot = 0; slot < std::size_t{MAX_ENTRIES}; ++slot) {
+        // Every value as a best score, and beside a different average.
+        table.best[slot] = values[slot % n];
+        table.average[slot] = values[(slot * 7 + 3) % n];
+        (void)std::snprintf(table.name[slot], sizeof table.name[slot], "n%zu", slot);
+        char line[128];
+        (void)std::snprintf(line, sizeof line, LINE_FORMAT, static_cast<long>(table.best[slot]),
+                            static_cast<long>(table.average[slot]), table.name[slot]);
+        expected += line;
+    }
+    EXPECT_EQ(print(table), expected);
+}
+
 TEST(PrintScoreTable, ListsOnlyTheSlotsInUse)
 {
     const struct {
