@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <sys/stat.h>
 
 #ifndef _WIN32
@@ -94,14 +95,13 @@ constexpr const char LINE_END[] = "\n";
 constexpr std::size_t SCORE_WIDTH = 5;
 constexpr std::size_t SCORE_MAX_CHARS = 11; // "-2147483648"
 constexpr unsigned DECIMAL_BASE = 10;
+static_assert(SCORE_MAX_CHARS == std::numeric_limits<std::int32_t>::digits10 + 2,
+              "every digit of a score and its sign");
 
-constexpr std::size_t length_of(const char *text)
+template <std::size_t SIZE>
+constexpr std::size_t length_of(const char (&)[SIZE])
 {
-    std::size_t length = 0;
-    while (text[length] != '\0') {
-        ++length;
-    }
-    return length;
+    return SIZE - 1;
 }
 
 // Where `text` goes on after `prefix`, or nullptr when it does not begin so.
