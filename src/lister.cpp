@@ -99,7 +99,7 @@ static_assert(SCORE_MAX_CHARS == std::numeric_limits<std::int32_t>::digits10 + 2
               "every digit of a score and its sign");
 
 template <std::size_t SIZE>
-constexpr std::size_t length_of(const char (&)[SIZE])
+constexpr std::size_t length_of(const char (&/*text*/)[SIZE])
 {
     return SIZE - 1;
 }
