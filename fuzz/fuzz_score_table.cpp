@@ -93,11 +93,14 @@ reference_listing list_reference(const std::uint8_t *data)
 bool every_line_is_an_entry(const std::string &text, std::size_t *lines)
 {
     *lines = 0;
-    for (std::size_t at = 0; at < text.size(); at = text.find('\n', at) + 1) {
+    std::size_t at = 0;
+    while (at < text.size()) {
         ++*lines;
         if (text.compare(at, 5, " Top ") != 0) {
             return false;
         }
+        const std::size_t end = text.find('\n', at);
+        at = end == std::string::npos ? text.size() : end + 1;
     }
     return true;
 }
@@ -122,7 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     // Neither the game's own block nor anything past the record may show.
     std::string changed(reinterpret_cast<const char *>(data), size);
-    const std::size_t pick = size > COUNT_OFFSET ? data[COUNT_OFFSET] % UNLISTED_SIZE : 0;
+    const std::size_t pick = data[size - 1] % UNLISTED_SIZE;
     changed[UNLISTED_OFFSET + pick] = static_cast<char>(changed[UNLISTED_OFFSET + pick] ^ 0x5A);
     for (std::size_t i = SCORE_TABLE_SIZE; i < size; ++i) {
         changed[i] = static_cast<char>(~changed[i]);
