@@ -99,9 +99,10 @@ enum class needs {
     nothing,
     not_root,
     proc_mem,
-    // The program's own case-insensitive lookup, in POSIX builds: a Windows
-    // build leaves matching names to the file system, which picks its own.
-    own_case_lookup,
+    // Entries whose names differ only in letter case. A Windows file system
+    // cannot hold them, and a Windows build leaves matching names to it; an
+    // emulator that maps it onto a POSIX directory picks by listing order.
+    case_distinct_names,
 };
 
 bool is_windows_program()
@@ -260,8 +261,8 @@ TEST_P(EndToEnd, Run)
     if (c.requirement == needs::proc_mem && !fs::exists("/proc/self/mem")) {
         GTEST_SKIP() << "no /proc/self/mem to fail a read with";
     }
-    if (c.requirement == needs::own_case_lookup && is_windows_program()) {
-        GTEST_SKIP() << "a Windows build leaves names that differ only in case to the file system";
+    if (c.requirement == needs::case_distinct_names && is_windows_program()) {
+        GTEST_SKIP() << "a Windows file system holds no two names that differ only in case";
     }
     std::string base_template = (fs::temp_directory_path() / "gremsel-e2e-XXXXXX").string();
     ASSERT_NE(mkdtemp(base_template.data()), nullptr) << std::strerror(errno);
@@ -403,7 +404,14 @@ const std::vector<e2e_case> CASES = {
      needs::not_root},
     {"LowercaseName", {file("morvax.top", SAMPLE)}, SAMPLE_OUT, "", 0},
     {"MixedCaseName", {file("Morvax.Top", SAMPLE)}, SAMPLE_OUT, "", 0},
-    {"ExactNameWins", {file("morvax.top", OTHER), file("MORVAX.TOP", SAMPLE)}, SAMPLE_OUT, "", 0},
+    {"ExactNameWins",
+     {file("morvax.top", OTHER), file("MORVAX.TOP", SAMPLE)},
+     SAMPLE_OUT,
+     "",
+     0,
+     {},
+     output_to::capture,
+     needs::case_distinct_names},
     {"FirstVariantInByteOrder",
      {file("morvax.top", OTHER), file("MORVAX.top", SAMPLE), file("Morvax.Top", OTHER)},
      SAMPLE_OUT,
@@ -411,7 +419,7 @@ const std::vector<e2e_case> CASES = {
      0,
      {},
      output_to::capture,
-     needs::own_case_lookup},
+     needs::case_distinct_names},
     {"VariantMustBeRegularFile",
      {directory("MORVAX.top"), file("morvax.top", SAMPLE)},
      SAMPLE_OUT,
@@ -419,7 +427,7 @@ const std::vector<e2e_case> CASES = {
      0,
      {},
      output_to::capture,
-     needs::own_case_lookup},
+     needs::case_distinct_names},
     {"NearMissNames",
      {file("MORVAX.TOP~", SAMPLE), file("MORVAX.TO", SAMPLE), file("xMORVAX.TOP", SAMPLE),
       file("MORVAX_TOP", SAMPLE)},
@@ -431,7 +439,10 @@ const std::vector<e2e_case> CASES = {
      {directory("MORVAX.TOP"), file("morvax.top", SAMPLE)},
      "",
      OPEN_FAILURE,
-     1},
+     1,
+     {},
+     output_to::capture,
+     needs::case_distinct_names},
     {"OnlyVariantIsDirectory", {directory("morvax.top")}, "", OPEN_FAILURE, 1},
     {"SymlinkToTable",
      {file("tabel.dat", SAMPLE), symlink("MORVAX.TOP", "tabel.dat")},
@@ -443,7 +454,10 @@ const std::vector<e2e_case> CASES = {
      {symlink("MORVAX.TOP", "nergens"), file("morvax.top", SAMPLE)},
      "",
      OPEN_FAILURE,
-     1},
+     1,
+     {},
+     output_to::capture,
+     needs::case_distinct_names},
     {"SymlinkLoop", {symlink("MORVAX.TOP", "MORVAX.TOP")}, "", OPEN_FAILURE, 1},
     {"ReadFailure",
      {symlink("MORVAX.TOP", "/proc/self/mem")},
