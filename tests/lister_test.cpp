@@ -51,6 +51,13 @@ std::string print(const score_table &table)
     return text;
 }
 
+score_table decoded(const std::string &bytes)
+{
+    score_table table{};
+    decode_score_table(reinterpret_cast<const unsigned char *>(bytes.data()), &table);
+    return table;
+}
+
 struct length_case {
     std::size_t length;
     read_result result;
@@ -121,15 +128,13 @@ TEST(PrintScoreTable, LinesFollowTheFormatColumnForColumn)
     spec.entries = {{678, 9, "abc"},         {123456, -5, "Zes cijfers"},
                     {-99999, INT32_MIN, ""}, {INT32_MAX, 0, std::string(22, 'w')},
                     {0, 12345, "a\nb"},      {1, -1, std::string("\x1a\r\n\xe9", 4)}};
-    score_table table{};
-    const std::string bytes = build_table(spec);
-    decode_score_table(reinterpret_cast<const unsigned char *>(bytes.data()), &table);
-    EXPECT_EQ(print(table), " Top   678, gem.     9 pnt. van abc\n"
-                            " Top 123456, gem.    -5 pnt. van Zes cijfers\n"
-                            " Top -99999, gem. -2147483648 pnt. van \n"
-                            " Top 2147483647, gem.     0 pnt. van wwwwwwwwwwwwwwwwwwwwww\n"
-                            " Top     0, gem. 12345 pnt. van a\nb\n"
-                            " Top     1, gem.    -1 pnt. van \x1a\r\n\xe9\n");
+    EXPECT_EQ(print(decoded(build_table(spec))),
+              " Top   678, gem.     9 pnt. van abc\n"
+              " Top 123456, gem.    -5 pnt. van Zes cijfers\n"
+              " Top -99999, gem. -2147483648 pnt. van \n"
+              " Top 2147483647, gem.     0 pnt. van wwwwwwwwwwwwwwwwwwwwww\n"
+              " Top     0, gem. 12345 pnt. van a\nb\n"
+              " Top     1, gem.    -1 pnt. van \x1a\r\n\xe9\n");
 }
 
 // The listing is the line format as printf renders it, for every kind of
@@ -164,9 +169,7 @@ TEST(PrintScoreTable, ListsOnlyTheSlotsInUse)
     } cases[] = {{-1, 0}, {0, 0}, {1, 1}, {3, 3}, {20, 20}, {21, 20}, {SHRT_MAX, 20}};
     for (const auto &c : cases) {
         const fixture_table spec = full_table(c.count);
-        const std::string bytes = build_table(spec);
-        score_table table{};
-        decode_score_table(reinterpret_cast<const unsigned char *>(bytes.data()), &table);
+        const score_table table = decoded(build_table(spec));
         std::string expected;
         for (std::size_t i = 0; i < c.lines; ++i) {
             expected += listing_line(spec.entries[i]);
@@ -191,8 +194,7 @@ TEST(PrintScoreTable, EveryCountListsAPrefixOfTheSlots)
         const auto raw = static_cast<unsigned>(count) & 0xFFFFU;
         bytes[0] = static_cast<char>(raw & 0xFFU);
         bytes[1] = static_cast<char>(raw >> 8U);
-        score_table table{};
-        decode_score_table(reinterpret_cast<const unsigned char *>(bytes.data()), &table);
+        const score_table table = decoded(bytes);
         std::rewind(out);
         print_score_table(out, &table);
         const std::size_t listed = count <= 0   ? 0
