@@ -25,34 +25,21 @@ void expect(bool holds, const char *property)
 
 // Lists `bytes` from a heap copy of exactly their length, so that
 // AddressSanitizer sees any read past the end of the file's contents.
-std::string list_bytes(const std::uint8_t *bytes, std::size_t size)
+std::string list_bytes(const std::uint8_t *bytes, std::size_t size, bool terminal)
 {
-    // fmemopen refuses an empty buffer; one spare byte stays outside the
-    // stream's size and cannot be read through it.
-    auto *copy = static_cast<char *>(std::malloc(size == 0 ? 1 : size));
+    auto *copy = static_cast<unsigned char *>(std::malloc(size == 0 ? 1 : size));
     expect(copy != nullptr, "memory for the input");
     if (size != 0) {
         std::memcpy(copy, bytes, size);
     }
-    std::FILE *in = size == 0 ? std::fopen("/dev/null", "rb") : fmemopen(copy, size, "rb");
-    expect(in != nullptr, "a stream over the input");
-
     static score_table table;
     table = score_table{};
-    const read_result result = read_score_table(in, &table);
-    (void)std::fclose(in);
+    decode_score_table(copy, size, &table);
     std::free(copy);
-    expect(result != read_result::read_failed, "a memory stream does not fail");
 
-    char *text = nullptr;
-    std::size_t length = 0;
-    std::FILE *out = open_memstream(&text, &length);
-    expect(out != nullptr, "a stream for the listing");
-    print_score_table(out, &table);
-    expect(std::fclose(out) == 0, "the listing stream closes");
-    std::string listing(text, length);
-    std::free(text);
-    return listing;
+    static char text[LISTING_CAPACITY];
+    const std::size_t length = format_listing(&table, terminal, text);
+    return {text, length};
 }
 
 // A second reading of the layout, written apart from the decoder and in the
@@ -109,7 +96,7 @@ bool every_line_is_an_entry(const std::string &text, std::size_t *lines)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    const std::string listing = list_bytes(data, size);
+    const std::string listing = list_bytes(data, size, false);
 
     if (size < SCORE_TABLE_SIZE) {
         expect(listing.empty(), "a short file lists nothing");
@@ -130,8 +117,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (std::size_t i = SCORE_TABLE_SIZE; i < size; ++i) {
         changed[i] = static_cast<char>(~changed[i]);
     }
-    expect(list_bytes(reinterpret_cast<const std::uint8_t *>(changed.data()), changed.size()) ==
-               listing,
+    expect(list_bytes(reinterpret_cast<const std::uint8_t *>(changed.data()), changed.size(),
+                      false) == listing,
            "unlisted bytes and bytes past the record change nothing");
+
+    // On a terminal only a name's control bytes change, each into '?'. With
+    // no line feed in a name, each line's name follows its first " pnt. van ",
+    // since the numbers before it hold only digits, signs and blanks.
+    const std::string shown = list_bytes(data, size, true);
+    expect(shown.size() == listing.size(), "on a terminal, the listing keeps its length");
+    if (!reference.name_has_line_feed) {
+        std::string expected = listing;
+        for (std::size_t at = 0; at < expected.size(); at = expected.find('\n', at) + 1) {
+            const std::size_t end = expected.find('\n', at);
+            for (std::size_t i = expected.find(" pnt. van ", at) + 10; i < end; ++i) {
+                const auto byte = static_cast<unsigned char>(expected[i]);
+                if (byte < 0x20 || byte == 0x7F) {
+                    expected[i] = '?';
+                }
+            }
+        }
+        expect(shown == expected, "on a terminal, control bytes of names show as '?'");
+    }
     return 0;
 }

@@ -1,8 +1,8 @@
-// Listing the score table: the steps of a run, each usable on any stream.
+// Listing the score table: the run, and the line each entry becomes.
 #ifndef GREMSEL_LISTER_H
 #define GREMSEL_LISTER_H
 
-#include <cstdio>
+#include <cstddef>
 
 #include "score_table.h"
 
@@ -11,28 +11,37 @@ constexpr const char OPEN_FAILURE_FORMAT[] = "gremsel: couldn't open score file 
 constexpr const char READ_FAILURE_FORMAT[] = "gremsel: couldn't read score file '%s'.\n";
 constexpr const char WRITE_FAILURE_MESSAGE[] = "gremsel: couldn't write to standard output.\n";
 
-enum class read_result {
-    table_read,  // a whole record arrived and was decoded
-    table_short, // the stream ended first: the table is empty
-    read_failed, // the stream reported an I/O error
-};
+constexpr int FAILURE_STATUS = 1;
 
-// Opens the score file in the current directory for reading, or returns
-// nullptr when it cannot be opened (a directory counts as that).
-std::FILE *open_score_file();
+// LINE_FORMAT in pieces, the way the line is rendered: printf's parsing of
+// the format cost more than all the rest of a run after start-up. The
+// pieces are checked against LINE_FORMAT when compiling.
+constexpr const char BEST_LABEL[] = " Top ";
+constexpr const char AVERAGE_LABEL[] = ", gem. ";
+constexpr const char NAME_LABEL[] = " pnt. van ";
+constexpr const char LINE_END[] = "\n";
+constexpr std::size_t SCORE_MAX_CHARS = 11; // "-2147483648"
 
-// Reads one record from the start of `stream` into `table`. A short stream
-// leaves an empty table, as does a failing one; the result tells them apart.
-read_result read_score_table(std::FILE *stream, score_table *table);
+template <std::size_t SIZE>
+constexpr std::size_t length_of(const char (&/*text*/)[SIZE])
+{
+    return SIZE - 1;
+}
 
-// Writes one line per listed entry, in slot order.
-void print_score_table(std::FILE *out, const score_table *table);
+constexpr std::size_t LINE_CAPACITY = length_of(BEST_LABEL) + SCORE_MAX_CHARS +
+                                      length_of(AVERAGE_LABEL) + SCORE_MAX_CHARS +
+                                      length_of(NAME_LABEL) + NAME_SIZE + length_of(LINE_END);
+constexpr std::size_t LISTING_CAPACITY = MAX_ENTRIES * LINE_CAPACITY;
 
-// Flushes and closes `out`; false when any of its output was lost.
-bool close_output(std::FILE *out);
+// Renders the listed entries of `table` in slot order, one line each, and
+// returns the listing's length. On a terminal a name's control bytes show
+// as '?', so that a name cannot move the cursor, retitle the window or forge
+// a line; anywhere else every byte is kept as stored.
+std::size_t format_listing(const score_table *table, bool terminal,
+                           char (&listing)[LISTING_CAPACITY]);
 
 // The whole run: open, read, close, print, check the output. Ends the
-// process with status 1 after a one-line message when a step fails.
+// process with FAILURE_STATUS after a one-line message when a step fails.
 void list_scores();
 
 #endif

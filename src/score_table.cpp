@@ -25,8 +25,12 @@ Signed read_le(const unsigned char *bytes)
 
 } // namespace
 
-void decode_score_table(const unsigned char *raw, score_table *table)
+void decode_score_table(const unsigned char *raw, std::size_t length, score_table *table)
 {
+    if (length < SCORE_TABLE_SIZE) {
+        table->count = 0;
+        return;
+    }
     static_assert(sizeof(std::uint16_t) == COUNT_SIZE, "count width");
     static_assert(sizeof(std::uint32_t) == SCORE_SIZE, "score width");
     table->count = read_le<std::int16_t, std::uint16_t>(raw + COUNT_OFFSET);

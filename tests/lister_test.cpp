@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -8,117 +10,99 @@
 #include <gtest/gtest.h>
 
 #include "lister.h"
+#include "platform.h"
 #include "table_fixture.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
-// A stream holding exactly `bytes`, positioned at the start.
-std::FILE *stream_of(const std::string &bytes)
+std::string print(const score_table &table, bool terminal = false)
 {
-    std::FILE *stream = std::tmpfile();
-    if (stream != nullptr) {
-        EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), stream), bytes.size());
-        std::rewind(stream);
-    }
-    return stream;
-}
-
-void close_stream(std::FILE *stream)
-{
-    EXPECT_EQ(std::fclose(stream), 0);
-}
-
-std::string contents_of(std::FILE *stream)
-{
-    std::string text;
-    std::rewind(stream);
-    for (int c = std::fgetc(stream); c != EOF; c = std::fgetc(stream)) {
-        text.push_back(static_cast<char>(c));
-    }
-    return text;
-}
-
-std::string print(const score_table &table)
-{
-    std::FILE *out = std::tmpfile();
-    if (out == nullptr) {
-        ADD_FAILURE() << "no temporary file";
-        return {};
-    }
-    print_score_table(out, &table);
-    std::string text = contents_of(out);
-    close_stream(out);
-    return text;
+    static char listing[LISTING_CAPACITY];
+    const std::size_t length = format_listing(&table, terminal, listing);
+    return {listing, length};
 }
 
 score_table decoded(const std::string &bytes)
 {
     score_table table{};
-    decode_score_table(reinterpret_cast<const unsigned char *>(bytes.data()), &table);
+    decode_score_table(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size(), &table);
     return table;
 }
 
-struct length_case {
-    std::size_t length;
-    read_result result;
-    std::int16_t count;
+// Runs each case in a fresh directory of its own, as the program runs in the
+// game's, and leaves the test's own directory as it found it.
+class ScoreFile : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        std::string dir = (fs::temp_directory_path() / "gremsel-unit-XXXXXX").string();
+        ASSERT_NE(mkdtemp(dir.data()), nullptr);
+        work_ = dir;
+        previous_ = fs::current_path();
+        fs::current_path(work_);
+    }
+    void TearDown() override
+    {
+        fs::current_path(previous_);
+        fs::remove_all(work_);
+    }
+    static void write_score_file(const std::string &bytes)
+    {
+        std::FILE *file = std::fopen("MORVAX.TOP", "wb");
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
+        EXPECT_EQ(std::fclose(file), 0);
+    }
+
+  private:
+    fs::path work_;
+    fs::path previous_;
 };
 
-void PrintTo(const length_case &c, std::ostream *os)
+// Only as much as a record is read, however long the file: the buffer is
+// exactly a record, with a guard after it that must stay untouched.
+TEST_F(ScoreFile, ReadsUpToOneRecordFromTheStart)
 {
-    *os << c.length << " bytes";
-}
-
-class ReadScoreTable : public ::testing::TestWithParam<length_case> {};
-
-TEST_P(ReadScoreTable, OnlyAWholeRecordCounts)
-{
-    fixture_table spec = full_table(7);
-    spec.length = GetParam().length;
-    std::FILE *stream = stream_of(build_table(spec));
-    ASSERT_NE(stream, nullptr);
-    score_table table{};
-    table.count = 99;
-    EXPECT_EQ(read_score_table(stream, &table), GetParam().result);
-    EXPECT_EQ(table.count, GetParam().count);
-    close_stream(stream);
-}
-
-INSTANTIATE_TEST_SUITE_P(Lengths, ReadScoreTable,
-                         ::testing::Values(length_case{0, read_result::table_short, 0},
-                                           length_case{1, read_result::table_short, 0},
-                                           length_case{681, read_result::table_short, 0},
-                                           length_case{682, read_result::table_read, 7},
-                                           length_case{700, read_result::table_read, 7},
-                                           length_case{4096, read_result::table_read, 7}),
-                         [](const ::testing::TestParamInfo<length_case> &param) {
-                             return "bytes" + std::to_string(param.param.length);
-                         });
-
-TEST(ReadScoreTable, ReadsFromTheStartAndNoFurther)
-{
-    fixture_table spec = full_table(2);
-    spec.length = 700;
-    std::FILE *stream = stream_of(build_table(spec));
-    ASSERT_NE(stream, nullptr);
-    score_table table{};
-    ASSERT_EQ(read_score_table(stream, &table), read_result::table_read);
-    EXPECT_EQ(std::ftell(stream), 682);
-    close_stream(stream);
-}
-
-TEST(ReadScoreTable, AFailingStreamIsNotAnEmptyTable)
-{
-    // Reading a directory through a stream fails with an I/O error here.
-    std::FILE *stream = std::fopen(".", "rb");
-    if (stream == nullptr) {
-        GTEST_SKIP() << "this system refuses to open a directory as a stream";
+    const std::size_t lengths[] = {0, 1, 681, 682, 700, 4096};
+    for (const std::size_t length : lengths) {
+        fixture_table spec = full_table(7);
+        spec.length = length;
+        const std::string bytes = build_table(spec);
+        write_score_file(bytes);
+        ASSERT_TRUE(open_score_file()) << length;
+        unsigned char raw[SCORE_TABLE_SIZE + 1];
+        raw[SCORE_TABLE_SIZE] = 0xA5;
+        std::size_t arrived = 99999;
+        EXPECT_TRUE(read_score_file(raw, SCORE_TABLE_SIZE, &arrived)) << length;
+        close_score_file();
+        EXPECT_EQ(arrived, std::min(length, SCORE_TABLE_SIZE)) << length;
+        EXPECT_EQ(std::string(reinterpret_cast<const char *>(raw), arrived),
+                  bytes.substr(0, arrived))
+            << length;
+        EXPECT_EQ(raw[SCORE_TABLE_SIZE], 0xA5) << length;
     }
-    score_table table{};
-    table.count = 5;
-    EXPECT_EQ(read_score_table(stream, &table), read_result::read_failed);
-    EXPECT_EQ(table.count, 0);
-    close_stream(stream);
+}
+
+TEST_F(ScoreFile, AFailingReadIsNotAShortFile)
+{
+    std::error_code error;
+    fs::create_symlink("/proc/self/mem", "MORVAX.TOP", error);
+    if (error || !fs::exists("/proc/self/mem")) {
+        GTEST_SKIP() << "no /proc/self/mem to fail a read with";
+    }
+    ASSERT_TRUE(open_score_file());
+    unsigned char raw[SCORE_TABLE_SIZE];
+    std::size_t arrived = 0;
+    EXPECT_FALSE(read_score_file(raw, sizeof raw, &arrived));
+    close_score_file();
+}
+
+TEST_F(ScoreFile, ADirectoryDoesNotOpen)
+{
+    fs::create_directory("MORVAX.TOP");
+    EXPECT_FALSE(open_score_file());
 }
 
 TEST(PrintScoreTable, LinesFollowTheFormatColumnForColumn)
@@ -188,25 +172,21 @@ TEST(PrintScoreTable, EveryCountListsAPrefixOfTheSlots)
     for (const fixture_entry &entry : spec.entries) {
         listing_size.push_back(listing_size.back() + static_cast<long>(listing_line(entry).size()));
     }
-    std::FILE *out = std::tmpfile();
-    ASSERT_NE(out, nullptr);
     for (int count = INT16_MIN; count <= INT16_MAX; ++count) {
         const auto raw = static_cast<unsigned>(count) & 0xFFFFU;
         bytes[0] = static_cast<char>(raw & 0xFFU);
         bytes[1] = static_cast<char>(raw >> 8U);
         const score_table table = decoded(bytes);
-        std::rewind(out);
-        print_score_table(out, &table);
+        const long printed = static_cast<long>(print(table).size());
         const std::size_t listed = count <= 0   ? 0
                                    : count < 20 ? static_cast<std::size_t>(count)
                                                 : 20;
-        if (std::ftell(out) != listing_size[listed]) {
-            ADD_FAILURE() << "count " << count << " wrote " << std::ftell(out) << " bytes, not "
+        if (printed != listing_size[listed]) {
+            ADD_FAILURE() << "count " << count << " wrote " << printed << " bytes, not "
                           << listing_size[listed];
             break;
         }
     }
-    close_stream(out);
 }
 
 // Whatever bytes the file holds, the run lists at most the record's slots,
@@ -221,18 +201,12 @@ TEST(ReadAndPrint, RandomBytesOfEveryLength)
         for (char &b : bytes) {
             b = static_cast<char>(byte(random));
         }
-        std::FILE *stream = stream_of(bytes);
-        ASSERT_NE(stream, nullptr);
-        score_table table{};
-        const read_result result = read_score_table(stream, &table);
-        close_stream(stream);
+        const score_table table = decoded(bytes);
         const std::string listing = print(table);
         if (length < 682) {
-            ASSERT_EQ(result, read_result::table_short) << length;
             ASSERT_EQ(listing, "") << length;
             continue;
         }
-        ASSERT_EQ(result, read_result::table_read) << length;
         const int listed = listed_entries(&table);
         ASSERT_LE(listed, 20);
         std::size_t line_feeds = static_cast<std::size_t>(listed);
@@ -246,19 +220,20 @@ TEST(ReadAndPrint, RandomBytesOfEveryLength)
     }
 }
 
-TEST(CloseOutput, ReportsOutputThatNeverArrived)
+// Every byte a name can hold, alone in its name, on a terminal and off it:
+// only the control bytes change, only on a terminal, and the rest of the
+// line is never touched.
+TEST(PrintScoreTable, OnATerminalControlBytesOfNamesShowAsQuestionMarks)
 {
-    std::FILE *full = std::fopen("/dev/full", "w");
-    if (full == nullptr) {
-        GTEST_SKIP() << "no /dev/full here";
+    for (int value = 1; value <= 255; ++value) {
+        const char c = static_cast<char>(value);
+        const score_table table =
+            decoded(build_table({1, {{-7, 123456, std::string("<") + c + ">"}}}));
+        const std::string line_start = " Top    -7, gem. 123456 pnt. van <";
+        const bool control = value < 0x20 || value == 0x7F;
+        EXPECT_EQ(print(table, false), line_start + c + ">\n") << value;
+        EXPECT_EQ(print(table, true), line_start + (control ? '?' : c) + ">\n") << value;
     }
-    ASSERT_GE(std::fputs("lost\n", full), 0); // buffered: the loss shows at the flush
-    EXPECT_FALSE(close_output(full));
-
-    std::FILE *fine = std::tmpfile();
-    ASSERT_NE(fine, nullptr);
-    ASSERT_GE(std::fputs("kept\n", fine), 0);
-    EXPECT_TRUE(close_output(fine));
 }
 
 } // namespace

@@ -12,7 +12,7 @@ namespace {
 score_table decode(const std::string &bytes)
 {
     score_table table{};
-    decode_score_table(reinterpret_cast<const unsigned char *>(bytes.data()), &table);
+    decode_score_table(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size(), &table);
     return table;
 }
 
@@ -46,6 +46,25 @@ INSTANTIATE_TEST_SUITE_P(Counts, ListedEntries,
                              return (count < 0 ? "minus" : "") +
                                     std::to_string(count < 0 ? -count : count);
                          });
+
+// Whatever the first bytes of a short file say, it holds no record.
+TEST(DecodeScoreTable, OnlyAWholeRecordIsATable)
+{
+    const struct {
+        std::size_t length;
+        std::int16_t count;
+    } cases[] = {{0, 0}, {1, 0}, {2, 0}, {681, 0}, {682, 7}, {700, 7}};
+    for (const auto &c : cases) {
+        fixture_table spec = full_table(7);
+        spec.length = c.length;
+        const std::string bytes = build_table(spec);
+        score_table table{};
+        table.count = 99;
+        decode_score_table(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size(),
+                           &table);
+        EXPECT_EQ(table.count, c.count) << c.length << " bytes";
+    }
+}
 
 TEST(DecodeScoreTable, CountIsLittleEndianAndSigned)
 {

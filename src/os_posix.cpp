@@ -1,0 +1,81 @@
+// POSIX: file names tell letter case apart, so a table copied from DOS media
+// under another case is looked for by hand.
+#include <cstring>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "os_stdio.h"
+#include "platform.h"
+#include "score_table.h"
+
+namespace {
+
+constexpr char ASCII_CASE_OFFSET = 'a' - 'A';
+
+char to_ascii_upper(char c)
+{
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - ASCII_CASE_OFFSET) : c;
+}
+
+// Folds ASCII letters only: names are bytes, and no locale may widen a match.
+bool equal_ignoring_case(const char *a, const char *b)
+{
+    for (; *a != '\0' && *b != '\0'; ++a, ++b) {
+        if (to_ascii_upper(*a) != to_ascii_upper(*b)) {
+            return false;
+        }
+    }
+    return *a == *b;
+}
+
+bool is_regular_file(const char *name)
+{
+    struct stat info {};
+    return stat(name, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// Tables copied from DOS media often arrive as morvax.top or Morvax.Top. When
+// no entry bears the exact name, take the regular file whose name matches it
+// ignoring case, the first in byte order when there are several, so the
+// choice does not depend on the order the directory happens to list them in.
+bool find_score_file_variant(char (&variant)[sizeof SCORE_FILE])
+{
+    DIR *dir = opendir(".");
+    if (dir == nullptr) {
+        return false;
+    }
+    bool exact_entry = false;
+    variant[0] = '\0';
+    for (const dirent *entry = readdir(dir); entry != nullptr; entry = readdir(dir)) {
+        const char *name = entry->d_name;
+        if (std::strcmp(name, SCORE_FILE) == 0) {
+            exact_entry = true;
+            break;
+        }
+        if (!equal_ignoring_case(name, SCORE_FILE) ||
+            (variant[0] != '\0' && std::strcmp(name, variant) >= 0) || !is_regular_file(name)) {
+            continue;
+        }
+        std::memcpy(variant, name, sizeof variant);
+    }
+    (void)closedir(dir);
+    return !exact_entry && variant[0] != '\0';
+}
+
+} // namespace
+
+std::FILE *open_score_stream()
+{
+    std::FILE *stream = open_table_stream(SCORE_FILE);
+    char variant[sizeof SCORE_FILE];
+    if (stream == nullptr && find_score_file_variant(variant)) {
+        stream = open_table_stream(variant);
+    }
+    return stream;
+}
+
+bool output_is_terminal()
+{
+    return isatty(STDOUT_FILENO) != 0;
+}

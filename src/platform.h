@@ -1,0 +1,36 @@
+// What a run needs from the system under it. Each platform answers these in
+// a file of its own, which the build picks; the record and the lister are
+// the same code everywhere.
+#ifndef GREMSEL_PLATFORM_H
+#define GREMSEL_PLATFORM_H
+
+#include <cstddef>
+
+// Opens the score file in the current directory for reading only; false when
+// it cannot be opened, a directory in its place included.
+bool open_score_file();
+
+// Reads from the start of the open score file until `size` bytes have
+// arrived or the file ends, and sets `arrived` to how many did; false when
+// the read failed with an I/O error.
+bool read_score_file(unsigned char *buffer, std::size_t size, std::size_t *arrived);
+
+void close_score_file();
+
+// True when standard output shows on a terminal or console, where a byte
+// can be a command rather than a character.
+bool output_is_terminal();
+
+// Writes to standard output as text: each "\n" becomes the platform's line
+// end. A failure is kept, not reported, until finish_output.
+void write_output(const char *text, std::size_t length);
+
+// Delivers and closes standard output; false when any of it was lost.
+bool finish_output();
+
+// Writes one whole message to standard error as text.
+void write_error(const char *text, std::size_t length);
+
+[[noreturn]] void end_run(int status);
+
+#endif
