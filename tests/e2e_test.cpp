@@ -5,6 +5,7 @@
 // GREMSEL_TEST_EXE (and GREMSEL_TEST_LAUNCHER, e.g. an emulator) to run
 // another, and GREMSEL_TEST_LINE_END=crlf when it writes CR LF line ends.
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -99,16 +100,64 @@ enum class needs {
     nothing,
     not_root,
     proc_mem,
-    // Entries whose names differ only in letter case. A Windows file system
-    // cannot hold them, and a Windows build leaves matching names to it; an
-    // emulator that maps it onto a POSIX directory picks by listing order.
+    // Entries whose names differ only in letter case. A Windows or DOS file
+    // system cannot hold them, and such a build leaves matching names to it;
+    // an emulator that maps it onto a POSIX directory picks by listing order.
     case_distinct_names,
 };
 
-bool is_windows_program()
+enum class target { posix, windows, dos };
+
+bool has_suffix(const std::string &name, const char *suffix)
+{
+    const std::size_t length = std::strlen(suffix);
+    if (name.size() < length) {
+        return false;
+    }
+    for (std::size_t i = 0; i < length; ++i) {
+        if (std::tolower(static_cast<unsigned char>(name[name.size() - length + i])) != suffix[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// What the program under test was built for, told by its name.
+target program_target()
 {
     const std::string &exe = program().executable;
-    return exe.size() >= 4 && exe.compare(exe.size() - 4, 4, ".exe") == 0;
+    if (has_suffix(exe, ".exe")) {
+        return target::windows;
+    }
+    return has_suffix(exe, ".com") ? target::dos : target::posix;
+}
+
+// Why a case cannot run against this program, or nullptr when it can.
+const char *reason_to_skip(needs requirement, output_to out)
+{
+    const target t = program_target();
+    if (t == target::dos && out == output_to::dev_full) {
+        return "DOS has no /dev/full to write to";
+    }
+    if (t == target::dos && out == output_to::closed) {
+        return "DOS cannot start a program with its standard output closed";
+    }
+    switch (requirement) {
+    case needs::not_root:
+        return geteuid() == 0 ? "permissions do not stop root from reading" : nullptr;
+    case needs::proc_mem:
+        if (t == target::dos) {
+            return "DOS cannot reach the host's /proc/self/mem";
+        }
+        return fs::exists("/proc/self/mem") ? nullptr : "no /proc/self/mem to fail a read with";
+    case needs::case_distinct_names:
+        return t == target::posix
+                   ? nullptr
+                   : "a Windows or DOS file system holds no two names that differ only in case";
+    case needs::nothing:
+        break;
+    }
+    return nullptr;
 }
 
 struct e2e_case {
@@ -255,14 +304,8 @@ class EndToEnd : public ::testing::TestWithParam<e2e_case> {};
 TEST_P(EndToEnd, Run)
 {
     const e2e_case &c = GetParam();
-    if (c.requirement == needs::not_root && geteuid() == 0) {
-        GTEST_SKIP() << "permissions do not stop root from reading";
-    }
-    if (c.requirement == needs::proc_mem && !fs::exists("/proc/self/mem")) {
-        GTEST_SKIP() << "no /proc/self/mem to fail a read with";
-    }
-    if (c.requirement == needs::case_distinct_names && is_windows_program()) {
-        GTEST_SKIP() << "a Windows file system holds no two names that differ only in case";
+    if (const char *reason = reason_to_skip(c.requirement, c.out)) {
+        GTEST_SKIP() << reason;
     }
     std::string base_template = (fs::temp_directory_path() / "gremsel-e2e-XXXXXX").string();
     ASSERT_NE(mkdtemp(base_template.data()), nullptr) << std::strerror(errno);

@@ -1,0 +1,188 @@
+// DOS, over int 21h: the whole runtime the program needs, since no C library
+// is at hand. A tiny-model .COM program: code, data and stack share one
+// 64 KiB segment, and pointers are offsets into it.
+//
+// DOS matches names without regard to letter case and refuses to open a
+// directory, so finding the file is one open call.
+#include <cstddef>
+#include <cstdint>
+
+#include "os_dos.h"
+#include "platform.h"
+#include "score_table.h"
+
+// DOS enters a .COM program at its first byte, with every segment register
+// on the program's segment and SP at its top, but leaves the memory after
+// the image as it was: clear what C++ expects to start as zero, then run.
+// The 32-bit stack pointer must not carry stale high bits into 16-bit code.
+asm(R"(
+    .section .start, "ax"
+    .code16gcc
+    .globl _start
+_start:
+    cld
+    movzwl %sp, %esp
+    movl $__bss_start, %edi
+    movl $__bss_end, %ecx
+    subl %edi, %ecx
+    xorl %eax, %eax
+    rep stosb
+    calll main
+    movb $0x4C, %ah
+    int $0x21
+    .text
+)");
+
+// What the compiler may call for copies and fills, and what the lister uses.
+extern "C" {
+void *memcpy(void *destination, const void *source, std::size_t size)
+{
+    void *start = destination;
+    asm volatile("rep movsb" : "+D"(destination), "+S"(source), "+c"(size) : : "memory");
+    return start;
+}
+
+void *memset(void *destination, int value, std::size_t size)
+{
+    void *start = destination;
+    asm volatile("rep stosb" : "+D"(destination), "+c"(size) : "a"(value) : "memory");
+    return start;
+}
+
+void *memchr(const void *bytes, int value, std::size_t size)
+{
+    const auto *at = static_cast<const unsigned char *>(bytes);
+    for (; size > 0; --size, ++at) {
+        if (*at == static_cast<unsigned char>(value)) {
+            return const_cast<unsigned char *>(at);
+        }
+    }
+    return nullptr;
+}
+}
+
+bool call_dos(dos_registers *r)
+{
+    bool carry = false;
+    asm volatile("int $0x21"
+                 : "+a"(r->ax), "+b"(r->bx), "+c"(r->cx), "+d"(r->dx), "=@ccc"(carry)
+                 :
+                 : "memory");
+    r->ax &= REGISTER_MASK;
+    r->dx &= REGISTER_MASK;
+    return !carry;
+}
+
+unsigned offset_of(const void *pointer)
+{
+    return static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(pointer));
+}
+
+namespace {
+
+constexpr unsigned TEXT_CHUNK_SIZE = 128;
+
+// True only when DOS took every byte: a full disk takes fewer.
+bool write_bytes(unsigned handle, const char *bytes, unsigned length)
+{
+    dos_registers r{call_number(WRITE_FILE), handle, length, offset_of(bytes)};
+    return call_dos(&r) && r.ax == length;
+}
+
+} // namespace
+
+bool write_text(unsigned handle, const char *text, std::size_t length)
+{
+    char chunk[TEXT_CHUNK_SIZE];
+    unsigned filled = 0;
+    bool whole = true;
+    for (std::size_t i = 0; i < length; ++i) {
+        if (filled + 2 > TEXT_CHUNK_SIZE) {
+            whole = write_bytes(handle, chunk, filled) && whole;
+            filled = 0;
+        }
+        if (text[i] == '\n') {
+            chunk[filled++] = '\r';
+        }
+        chunk[filled++] = text[i];
+    }
+    return (filled == 0 || write_bytes(handle, chunk, filled)) && whole;
+}
+
+namespace {
+
+constexpr unsigned DEVICE_IS_CHARACTER = 0x80;
+constexpr unsigned DEVICE_IS_CONSOLE_OUTPUT = 0x02;
+
+unsigned score_handle;
+bool output_lost;
+
+} // namespace
+
+bool open_score_file()
+{
+    dos_registers r{call_number(OPEN_FILE, OPEN_READ_ONLY), 0, 0, offset_of(SCORE_FILE)};
+    if (!call_dos(&r)) {
+        return false;
+    }
+    score_handle = r.ax;
+    return true;
+}
+
+bool read_score_file(unsigned char *buffer, std::size_t size, std::size_t *arrived)
+{
+    *arrived = 0;
+    while (*arrived < size) {
+        const std::size_t wanted = size - *arrived;
+        dos_registers r{call_number(READ_FILE), score_handle,
+                        static_cast<unsigned>(wanted < LARGEST_TRANSFER ? wanted
+                                                                         : LARGEST_TRANSFER),
+                        offset_of(buffer + *arrived)};
+        if (!call_dos(&r)) {
+            return false;
+        }
+        if (r.ax == 0) {
+            break;
+        }
+        *arrived += r.ax;
+    }
+    return true;
+}
+
+void close_score_file()
+{
+    dos_registers r{call_number(CLOSE_FILE), score_handle, 0, 0};
+    (void)call_dos(&r);
+}
+
+bool output_is_terminal()
+{
+    dos_registers r{call_number(DEVICE_CONTROL, GET_DEVICE_INFO), STDOUT_HANDLE, 0, 0};
+    constexpr unsigned console_output = DEVICE_IS_CHARACTER | DEVICE_IS_CONSOLE_OUTPUT;
+    return call_dos(&r) && (r.dx & console_output) == console_output;
+}
+
+void write_output(const char *text, std::size_t length)
+{
+    if (!write_text(STDOUT_HANDLE, text, length)) {
+        output_lost = true;
+    }
+}
+
+// Nothing is buffered: every write has already reached DOS.
+bool finish_output()
+{
+    return !output_lost;
+}
+
+void write_error(const char *text, std::size_t length)
+{
+    (void)write_text(STDERR_HANDLE, text, length);
+}
+
+void end_run(int status)
+{
+    dos_registers r{call_number(EXIT_PROGRAM, static_cast<unsigned>(status)), 0, 0, 0};
+    (void)call_dos(&r);
+    __builtin_unreachable();
+}

@@ -1,0 +1,53 @@
+// The int 21h calls of the DOS runtime, shared with the test helper that
+// runs DOS programs under DOSBox.
+#ifndef GREMSEL_OS_DOS_H
+#define GREMSEL_OS_DOS_H
+
+#include <cstddef>
+
+constexpr unsigned STDOUT_HANDLE = 1;
+constexpr unsigned STDERR_HANDLE = 2;
+
+constexpr unsigned FUNCTION_SHIFT = 8; // the function number goes in AH
+constexpr unsigned CREATE_FILE = 0x3C;
+constexpr unsigned OPEN_FILE = 0x3D;
+constexpr unsigned OPEN_READ_ONLY = 0x00; // in AL: a read-only file opens too
+constexpr unsigned CLOSE_FILE = 0x3E;
+constexpr unsigned READ_FILE = 0x3F;
+constexpr unsigned WRITE_FILE = 0x40;
+constexpr unsigned DEVICE_CONTROL = 0x44;
+constexpr unsigned GET_DEVICE_INFO = 0x00; // in AL
+constexpr unsigned FORCE_DUPLICATE = 0x46;
+constexpr unsigned RESIZE_MEMORY = 0x4A;
+constexpr unsigned EXECUTE_PROGRAM = 0x4B;
+constexpr unsigned EXIT_PROGRAM = 0x4C;
+constexpr unsigned GET_RETURN_CODE = 0x4D;
+
+constexpr unsigned REGISTER_MASK = 0xFFFF;
+constexpr unsigned BYTE_MASK = 0xFF;
+constexpr unsigned LARGEST_TRANSFER = 0xFFFF;
+
+constexpr unsigned call_number(unsigned function, unsigned subfunction = 0)
+{
+    return function << FUNCTION_SHIFT | subfunction;
+}
+
+struct dos_registers {
+    unsigned ax;
+    unsigned bx;
+    unsigned cx;
+    unsigned dx;
+};
+
+// One int 21h call; false when DOS sets the carry flag, its sign of failure.
+bool call_dos(dos_registers *r);
+
+// A pointer as DOS takes it: an offset into the program's one segment.
+unsigned offset_of(const void *pointer);
+
+// Writes to `handle` as a text stream, as DOS's own programs write one:
+// each LF goes out as CR LF. True only when DOS took every byte; a full
+// disk takes fewer.
+bool write_text(unsigned handle, const char *text, std::size_t length);
+
+#endif

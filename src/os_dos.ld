@@ -1,0 +1,15 @@
+/* A tiny-model .COM image: DOS loads it at offset 0x100 of its segment, after
+   the program segment prefix, and starts it at its first byte. */
+SECTIONS
+{
+    . = 0x100;
+    .text : { *(.start) *(.text .text.*) }
+    .rodata : { *(.rodata .rodata.*) }
+    .data : { *(.data .data.*) }
+    .bss (NOLOAD) : {
+        __bss_start = .;
+        *(.bss .bss.*) *(COMMON)
+        __bss_end = .;
+    }
+    /DISCARD/ : { *(.comment) *(.note*) *(.eh_frame*) }
+}

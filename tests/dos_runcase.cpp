@@ -1,0 +1,207 @@
+// RUNCASE.COM: runs one DOS program for the end-to-end cases under DOSBox,
+// whose shell can neither redirect standard error nor hand an exit code to
+// the host:
+//
+//   RUNCASE OUTDIR PROGRAM [ARGUMENTS]
+//
+// Standard output goes to OUTDIR\STDOUT.TXT, standard error to
+// OUTDIR\STDERR.TXT, and the program's exit code, in decimal, to
+// OUTDIR\STATUS.TXT. ARGUMENTS reach the program as its command tail.
+#include <cstddef>
+#include <cstdint>
+
+#include "os_dos.h"
+
+// The child runs in memory that this program gives back; DOS may return from
+// it with anything in the general and segment registers but CS:IP and SS:SP,
+// so they are saved here and the data segments set again from CS. Returns
+// zero when the program ran.
+asm(R"(
+    .text
+    .code16gcc
+    .globl execute_program
+execute_program:
+    pushl %ebp
+    pushl %ebx
+    pushl %esi
+    pushl %edi
+    movl 20(%esp), %edx
+    movl 24(%esp), %ebx
+    movw %cs, %ax
+    movw %ax, %es
+    movw $0x4B00, %ax
+    int $0x21
+    sbbl %eax, %eax
+    movw %cs, %cx
+    movw %cx, %ds
+    movw %cx, %es
+    movzwl %sp, %esp
+    popl %edi
+    popl %esi
+    popl %ebx
+    popl %ebp
+    retl
+)");
+
+extern "C" unsigned execute_program(const char *program, const void *parameters);
+
+namespace {
+
+constexpr std::uintptr_t COMMAND_TAIL_LENGTH = 0x80; // in the program segment prefix
+constexpr std::uintptr_t COMMAND_TAIL = 0x81;
+constexpr std::uintptr_t FIRST_FCB = 0x5C;
+constexpr std::uintptr_t SECOND_FCB = 0x6C;
+constexpr unsigned SEGMENT_PARAGRAPHS = 0x1000; // the whole 64 KiB, and no more
+constexpr std::size_t PATH_CAPACITY = 128;
+constexpr std::size_t TAIL_CAPACITY = 128;
+constexpr unsigned NOT_RUN = 127;
+constexpr unsigned DECIMAL_BASE = 10;
+constexpr char CARRIAGE_RETURN = '\r';
+
+// The parameter block of int 21h 4B00h: far pointers are offset, segment.
+struct exec_parameters {
+    std::uint16_t environment; // zero: a copy of ours
+    std::uint16_t tail_offset;
+    std::uint16_t tail_segment;
+    std::uint16_t first_fcb_offset;
+    std::uint16_t first_fcb_segment;
+    std::uint16_t second_fcb_offset;
+    std::uint16_t second_fcb_segment;
+};
+
+char stdout_path[PATH_CAPACITY];
+char stderr_path[PATH_CAPACITY];
+char status_path[PATH_CAPACITY];
+char program_path[PATH_CAPACITY];
+char child_tail[TAIL_CAPACITY];
+exec_parameters parameters;
+
+const char *prefix_byte(std::uintptr_t offset)
+{
+    return reinterpret_cast<const char *>(offset);
+}
+
+std::uint16_t own_segment()
+{
+    std::uint16_t segment = 0;
+    asm("movw %%cs, %0" : "=r"(segment));
+    return segment;
+}
+
+// Copies the next blank-separated word of `tail` into `word`.
+const char *take_word(const char *tail, const char *end, char *word)
+{
+    while (tail < end && *tail == ' ') {
+        ++tail;
+    }
+    std::size_t length = 0;
+    while (tail < end && *tail != ' ' && length + 1 < PATH_CAPACITY) {
+        word[length++] = *tail++;
+    }
+    word[length] = '\0';
+    return tail;
+}
+
+void join_path(char *path, const char *directory, const char *name)
+{
+    std::size_t length = 0;
+    for (; *directory != '\0' && length + 1 < PATH_CAPACITY; ++directory) {
+        path[length++] = *directory;
+    }
+    if (length > 0 && path[length - 1] != '\\' && path[length - 1] != ':') {
+        path[length++] = '\\';
+    }
+    for (; *name != '\0' && length + 1 < PATH_CAPACITY; ++name) {
+        path[length++] = *name;
+    }
+    path[length] = '\0';
+}
+
+unsigned create_file(const char *path)
+{
+    dos_registers r{call_number(CREATE_FILE), 0, 0, offset_of(path)};
+    return call_dos(&r) ? r.ax : 0;
+}
+
+void close_file(unsigned handle)
+{
+    dos_registers r{call_number(CLOSE_FILE), handle, 0, 0};
+    (void)call_dos(&r);
+}
+
+// Points `standard` at a new file of `path`, for the child to inherit.
+void redirect(unsigned standard, const char *path)
+{
+    const unsigned file = create_file(path);
+    dos_registers r{call_number(FORCE_DUPLICATE), file, standard, 0};
+    (void)call_dos(&r);
+    close_file(file);
+}
+
+void write_status(unsigned code)
+{
+    char digits[3];
+    std::size_t count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + code % DECIMAL_BASE);
+        code /= DECIMAL_BASE;
+    } while (code != 0);
+    char text[sizeof digits];
+    for (std::size_t i = 0; i < count; ++i) {
+        text[i] = digits[count - 1 - i];
+    }
+    const unsigned file = create_file(status_path);
+    (void)write_text(file, text, count);
+    close_file(file);
+}
+
+// The arguments after the program's name, as DOS hands a tail over: a
+// length byte, the text, and a carriage return that the length leaves out.
+void set_child_tail(const char *rest, const char *end)
+{
+    std::size_t length = 0;
+    for (; rest < end && length + 2 < TAIL_CAPACITY; ++rest) {
+        child_tail[1 + length++] = *rest;
+    }
+    child_tail[0] = static_cast<char>(length);
+    child_tail[1 + length] = CARRIAGE_RETURN;
+}
+
+unsigned run_program()
+{
+    const std::uint16_t segment = own_segment();
+    parameters = {0,
+                  static_cast<std::uint16_t>(offset_of(child_tail)),
+                  segment,
+                  static_cast<std::uint16_t>(FIRST_FCB),
+                  segment,
+                  static_cast<std::uint16_t>(SECOND_FCB),
+                  segment};
+    dos_registers shrink{call_number(RESIZE_MEMORY), SEGMENT_PARAGRAPHS, 0, 0};
+    if (!call_dos(&shrink) || execute_program(program_path, &parameters) != 0) {
+        return NOT_RUN;
+    }
+    dos_registers code{call_number(GET_RETURN_CODE), 0, 0, 0};
+    (void)call_dos(&code);
+    return code.ax & BYTE_MASK;
+}
+
+} // namespace
+
+int main()
+{
+    const char *tail = prefix_byte(COMMAND_TAIL);
+    const char *end = tail + static_cast<unsigned char>(*prefix_byte(COMMAND_TAIL_LENGTH));
+    char directory[PATH_CAPACITY];
+    tail = take_word(tail, end, directory);
+    tail = take_word(tail, end, program_path);
+    set_child_tail(tail, end);
+    join_path(stdout_path, directory, "STDOUT.TXT");
+    join_path(stderr_path, directory, "STDERR.TXT");
+    join_path(status_path, directory, "STATUS.TXT");
+
+    redirect(STDOUT_HANDLE, stdout_path);
+    redirect(STDERR_HANDLE, stderr_path);
+    write_status(run_program());
+    return 0;
+}
