@@ -1,17 +1,20 @@
 # Cross-builds the DOS program, GREMSEL.COM, with clang's 16-bit code
 # generation (real mode, a 386 or later) and lld:
 #   cmake -S . -B build-dos --toolchain cmake/dos-i386.cmake
-# Needs Debian's clang, lld and g++-i686-linux-gnu: only the C++ headers of
+# Needs Debian's clang, lld, llvm-14 and g++-i686-linux-gnu: only the C++ headers of
 # the last are used (<cstdint>, <limits>); no C library is linked.
 set(CMAKE_SYSTEM_NAME Generic)
 set(CMAKE_SYSTEM_PROCESSOR i386)
 
 set(CMAKE_CXX_COMPILER clang++)
+# Objects are LLVM bitcode until the link, so the archiver must read them.
+set(CMAKE_AR llvm-ar-14)
+set(CMAKE_RANLIB llvm-ranlib-14)
 set(CMAKE_CXX_COMPILER_TARGET i386-linux-gnu)
 
 # -march=i386: without it clang emits cmov, which a 386 and DOSBox lack.
 set(CMAKE_CXX_FLAGS_INIT
-  "-m16 -march=i386 -fno-builtin -fno-pic -fno-stack-protector -fno-threadsafe-statics -fno-asynchronous-unwind-tables -ffunction-sections -fdata-sections")
+  "-m16 -march=i386 -mregparm=3 -fno-builtin -fno-pic -fno-stack-protector -fno-threadsafe-statics -fno-asynchronous-unwind-tables -ffunction-sections -fdata-sections")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-nostdlib -static -fuse-ld=lld -Wl,--gc-sections")
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 

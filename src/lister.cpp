@@ -59,29 +59,28 @@ char *put_text(char *out, const char *text, std::size_t length)
 }
 
 // As "%5ld": right-aligned in at least SCORE_WIDTH columns, the sign inside.
+// Rendered from the right, so the digits come out in the order they are made.
 char *put_score(char *out, std::int32_t value)
 {
-    char digits[SCORE_MAX_CHARS];
+    char field[SCORE_MAX_CHARS];
+    char *const field_end = field + SCORE_MAX_CHARS;
+    char *start = field_end;
     // Unsigned, so that the most negative value has a magnitude too.
     auto magnitude = static_cast<std::uint32_t>(value);
     if (value < 0) {
         magnitude = 0U - magnitude;
     }
-    std::size_t count = 0;
     do {
-        digits[count++] = static_cast<char>('0' + magnitude % DECIMAL_BASE);
+        *--start = static_cast<char>('0' + magnitude % DECIMAL_BASE);
         magnitude /= DECIMAL_BASE;
     } while (magnitude != 0);
     if (value < 0) {
-        digits[count++] = '-';
+        *--start = '-';
     }
-    for (std::size_t column = count; column < SCORE_WIDTH; ++column) {
-        *out++ = ' ';
+    while (field_end - start < static_cast<std::ptrdiff_t>(SCORE_WIDTH)) {
+        *--start = ' ';
     }
-    while (count > 0) {
-        *out++ = digits[--count];
-    }
-    return out;
+    return put_text(out, start, static_cast<std::size_t>(field_end - start));
 }
 
 // The name's bytes up to its zero byte, and never more than its slot.
@@ -101,11 +100,8 @@ bool is_control(char c)
 char *put_name(char *out, const char (&name)[NAME_SIZE + 1], bool terminal)
 {
     const std::size_t length = name_length(name);
-    if (!terminal) {
-        return put_text(out, name, length);
-    }
     for (std::size_t i = 0; i < length; ++i) {
-        *out++ = is_control(name[i]) ? TERMINAL_STAND_IN : name[i];
+        *out++ = terminal && is_control(name[i]) ? TERMINAL_STAND_IN : name[i];
     }
     return out;
 }
@@ -136,25 +132,41 @@ constexpr std::size_t FILE_MESSAGE_CAPACITY =
         ? message_length(OPEN_FAILURE_FORMAT)
         : message_length(READ_FAILURE_FORMAT);
 
+struct file_message {
+    char text[FILE_MESSAGE_CAPACITY];
+    std::size_t length;
+};
+
+// The name is fixed, so each message is made whole when compiling.
+constexpr file_message name_score_file(const char *format)
+{
+    file_message message{};
+    for (const char *rest = format; *rest != '\0'; ++rest) {
+        if (after(rest, NAME_PLACEHOLDER) == nullptr) {
+            message.text[message.length++] = *rest;
+            continue;
+        }
+        for (const char c : SCORE_FILE) {
+            if (c != '\0') {
+                message.text[message.length++] = c;
+            }
+        }
+        rest += length_of(NAME_PLACEHOLDER) - 1;
+    }
+    return message;
+}
+constexpr file_message OPEN_FAILURE = name_score_file(OPEN_FAILURE_FORMAT);
+constexpr file_message READ_FAILURE = name_score_file(READ_FAILURE_FORMAT);
+
 [[noreturn]] void fail(const char *message, std::size_t length)
 {
     write_error(message, length);
     end_run(FAILURE_STATUS);
 }
 
-[[noreturn]] void fail_on_score_file(const char *format)
+[[noreturn]] void fail_on_score_file(const file_message &message)
 {
-    char message[FILE_MESSAGE_CAPACITY];
-    char *end = message;
-    for (const char *rest = format; *rest != '\0'; ++rest) {
-        if (after(rest, NAME_PLACEHOLDER) != nullptr) {
-            end = put_text(end, SCORE_FILE, length_of(SCORE_FILE));
-            rest += length_of(NAME_PLACEHOLDER) - 1;
-        } else {
-            *end++ = *rest;
-        }
-    }
-    fail(message, static_cast<std::size_t>(end - message));
+    fail(message.text, message.length);
 }
 
 // Opens, reads one record and closes before anything is printed; a file
@@ -162,14 +174,14 @@ constexpr std::size_t FILE_MESSAGE_CAPACITY =
 void read_table(score_table *table)
 {
     if (!open_score_file()) {
-        fail_on_score_file(OPEN_FAILURE_FORMAT);
+        fail_on_score_file(OPEN_FAILURE);
     }
     unsigned char raw[SCORE_TABLE_SIZE];
     std::size_t arrived = 0;
     const bool read_ok = read_score_file(raw, sizeof raw, &arrived);
     close_score_file();
     if (!read_ok) {
-        fail_on_score_file(READ_FAILURE_FORMAT);
+        fail_on_score_file(READ_FAILURE);
     }
     decode_score_table(raw, arrived, table);
 }

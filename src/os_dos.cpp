@@ -5,7 +5,6 @@
 // DOS matches names without regard to letter case and refuses to open a
 // directory, so finding the file is one open call.
 #include <cstddef>
-#include <cstdint>
 
 #include "os_dos.h"
 #include "platform.h"
@@ -61,52 +60,36 @@ void *memchr(const void *bytes, int value, std::size_t size)
 }
 }
 
-bool call_dos(dos_registers *r)
-{
-    bool carry = false;
-    asm volatile("int $0x21"
-                 : "+a"(r->ax), "+b"(r->bx), "+c"(r->cx), "+d"(r->dx), "=@ccc"(carry)
-                 :
-                 : "memory");
-    r->ax &= REGISTER_MASK;
-    r->dx &= REGISTER_MASK;
-    return !carry;
-}
-
-unsigned offset_of(const void *pointer)
-{
-    return static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(pointer));
-}
-
 namespace {
 
-constexpr unsigned TEXT_CHUNK_SIZE = 128;
+constexpr char DOS_LINE_END[] = "\r\n";
 
-// True only when DOS took every byte: a full disk takes fewer.
-bool write_bytes(unsigned handle, const char *bytes, unsigned length)
+// True only when DOS took every byte: a full disk takes fewer. Nothing in
+// the one 64 KiB segment is too long for a single call.
+bool write_bytes(unsigned handle, const char *bytes, std::size_t length)
 {
-    dos_registers r{call_number(WRITE_FILE), handle, length, offset_of(bytes)};
-    return call_dos(&r) && r.ax == length;
+    dos_registers r{call_number(WRITE_FILE), handle, static_cast<unsigned>(length),
+                    offset_of(bytes)};
+    return length == 0 || (call_dos(&r) && r.ax == length);
 }
 
 } // namespace
 
 bool write_text(unsigned handle, const char *text, std::size_t length)
 {
-    char chunk[TEXT_CHUNK_SIZE];
-    unsigned filled = 0;
     bool whole = true;
-    for (std::size_t i = 0; i < length; ++i) {
-        if (filled + 2 > TEXT_CHUNK_SIZE) {
-            whole = write_bytes(handle, chunk, filled) && whole;
-            filled = 0;
+    const char *end = text + length;
+    while (text < end) {
+        const auto *line_feed = static_cast<const char *>(
+            memchr(text, '\n', static_cast<std::size_t>(end - text)));
+        const char *stop = line_feed != nullptr ? line_feed : end;
+        whole = write_bytes(handle, text, static_cast<std::size_t>(stop - text)) && whole;
+        if (line_feed != nullptr) {
+            whole = write_bytes(handle, DOS_LINE_END, sizeof DOS_LINE_END - 1) && whole;
         }
-        if (text[i] == '\n') {
-            chunk[filled++] = '\r';
-        }
-        chunk[filled++] = text[i];
+        text = stop + 1;
     }
-    return (filled == 0 || write_bytes(handle, chunk, filled)) && whole;
+    return whole;
 }
 
 namespace {
@@ -133,11 +116,9 @@ bool read_score_file(unsigned char *buffer, std::size_t size, std::size_t *arriv
 {
     *arrived = 0;
     while (*arrived < size) {
-        const std::size_t wanted = size - *arrived;
+        // Nothing in the one 64 KiB segment is too long for a single call.
         dos_registers r{call_number(READ_FILE), score_handle,
-                        static_cast<unsigned>(wanted < LARGEST_TRANSFER ? wanted
-                                                                         : LARGEST_TRANSFER),
-                        offset_of(buffer + *arrived)};
+                        static_cast<unsigned>(size - *arrived), offset_of(buffer + *arrived)};
         if (!call_dos(&r)) {
             return false;
         }

@@ -4,6 +4,7 @@
 #define GREMSEL_OS_DOS_H
 
 #include <cstddef>
+#include <cstdint>
 
 constexpr unsigned STDOUT_HANDLE = 1;
 constexpr unsigned STDERR_HANDLE = 2;
@@ -25,7 +26,6 @@ constexpr unsigned GET_RETURN_CODE = 0x4D;
 
 constexpr unsigned REGISTER_MASK = 0xFFFF;
 constexpr unsigned BYTE_MASK = 0xFF;
-constexpr unsigned LARGEST_TRANSFER = 0xFFFF;
 
 constexpr unsigned call_number(unsigned function, unsigned subfunction = 0)
 {
@@ -40,10 +40,25 @@ struct dos_registers {
 };
 
 // One int 21h call; false when DOS sets the carry flag, its sign of failure.
-bool call_dos(dos_registers *r);
+// Always inlined, so that the registers are loaded straight from the values
+// and no structure is built: the program is meant to stay small.
+[[gnu::always_inline]] inline bool call_dos(dos_registers *r)
+{
+    bool carry = false;
+    asm volatile("int $0x21"
+                 : "+a"(r->ax), "+b"(r->bx), "+c"(r->cx), "+d"(r->dx), "=@ccc"(carry)
+                 :
+                 : "memory");
+    r->ax &= REGISTER_MASK;
+    r->dx &= REGISTER_MASK;
+    return !carry;
+}
 
 // A pointer as DOS takes it: an offset into the program's one segment.
-unsigned offset_of(const void *pointer);
+inline unsigned offset_of(const void *pointer)
+{
+    return static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(pointer));
+}
 
 // Writes to `handle` as a text stream, as DOS's own programs write one:
 // each LF goes out as CR LF. True only when DOS took every byte; a full

@@ -43,7 +43,8 @@ execute_program:
     retl
 )");
 
-extern "C" unsigned execute_program(const char *program, const void *parameters);
+// Its arguments come on the stack, whatever the rest of the program passes in registers.
+extern "C" [[gnu::regparm(0)]] unsigned execute_program(const char *program, const void *parameters);
 
 namespace {
 
