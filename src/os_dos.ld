@@ -13,3 +13,7 @@ SECTIONS
     }
     /DISCARD/ : { *(.comment) *(.note*) *(.eh_frame*) }
 }
+
+/* Code, data and stack share the one 64 KiB segment; the stack grows down
+   from its top towards the zeroed data. */
+ASSERT(__bss_end <= 0x10000 - 0x1000, "the image leaves less than 4 KiB of its segment for the stack")

@@ -1,0 +1,41 @@
+# Writes the FreeDOS package GREMSEL.ZIP: APPINFO\GREMSEL.LSM, BIN\GREMSEL.COM
+# and DOC\GREMSEL\, every name 8.3 and upper case, every text CR LF. Run by
+# the DOS build:
+#   cmake -DSOURCE_DIR=... -DPROGRAM=.../GREMSEL.COM -DSTAGE=... -DOUTPUT=.../GREMSEL.ZIP
+#         -DPROJECT_VERSION=... -DGREMSEL_RELEASE_DATE=YYYY-MM-DD -P dos_package.cmake
+foreach(variable SOURCE_DIR PROGRAM STAGE OUTPUT PROJECT_VERSION GREMSEL_RELEASE_DATE)
+  if(NOT DEFINED ${variable})
+    message(FATAL_ERROR "dos_package.cmake needs -D${variable}=...")
+  endif()
+endforeach()
+
+# DOS text: each line ends in CR LF, whatever the checkout made of it.
+function(write_dos_text source destination)
+  file(READ "${source}" text)
+  string(CONFIGURE "${text}" text @ONLY)
+  string(REPLACE "\r\n" "\n" text "${text}")
+  string(REPLACE "\n" "\r\n" text "${text}")
+  file(WRITE "${destination}" "${text}")
+endfunction()
+
+file(REMOVE_RECURSE "${STAGE}")
+file(MAKE_DIRECTORY "${STAGE}/APPINFO" "${STAGE}/BIN" "${STAGE}/DOC/GREMSEL")
+write_dos_text("${SOURCE_DIR}/packaging/dos/GREMSEL.LSM.in" "${STAGE}/APPINFO/GREMSEL.LSM")
+write_dos_text("${SOURCE_DIR}/packaging/dos/README.TXT" "${STAGE}/DOC/GREMSEL/README.TXT")
+write_dos_text("${SOURCE_DIR}/LICENSE" "${STAGE}/DOC/GREMSEL/LICENSE.TXT")
+file(COPY_FILE "${PROGRAM}" "${STAGE}/BIN/GREMSEL.COM")
+
+# Files only, named one by one, so that the archive's order never depends on
+# a listing (unzipping makes the folders), and stamped with the release date,
+# so that two builds give the same bytes.
+set(members
+  APPINFO/GREMSEL.LSM BIN/GREMSEL.COM DOC/GREMSEL/README.TXT DOC/GREMSEL/LICENSE.TXT)
+file(REMOVE "${OUTPUT}")
+execute_process(
+  COMMAND "${CMAKE_COMMAND}" -E tar cf "${OUTPUT}" --format=zip
+          "--mtime=${GREMSEL_RELEASE_DATE} 00:00:00 UTC" ${members}
+  WORKING_DIRECTORY "${STAGE}"
+  RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "could not write ${OUTPUT}")
+endif()
