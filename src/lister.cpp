@@ -127,10 +127,10 @@ constexpr std::size_t message_length(const char *format)
     }
     return length - length_of(NAME_PLACEHOLDER) + length_of(SCORE_FILE);
 }
-constexpr std::size_t FILE_MESSAGE_CAPACITY =
-    message_length(OPEN_FAILURE_FORMAT) > message_length(READ_FAILURE_FORMAT)
-        ? message_length(OPEN_FAILURE_FORMAT)
-        : message_length(READ_FAILURE_FORMAT);
+constexpr std::size_t FILE_MESSAGE_CAPACITY = message_length(OPEN_FAILURE_FORMAT) >
+                                                      message_length(READ_FAILURE_FORMAT)
+                                                  ? message_length(OPEN_FAILURE_FORMAT)
+                                                  : message_length(READ_FAILURE_FORMAT);
 
 struct file_message {
     char text[FILE_MESSAGE_CAPACITY];

@@ -80,8 +80,8 @@ bool write_text(unsigned handle, const char *text, std::size_t length)
     bool whole = true;
     const char *end = text + length;
     while (text < end) {
-        const auto *line_feed = static_cast<const char *>(
-            memchr(text, '\n', static_cast<std::size_t>(end - text)));
+        const auto *line_feed =
+            static_cast<const char *>(memchr(text, '\n', static_cast<std::size_t>(end - text)));
         const char *stop = line_feed != nullptr ? line_feed : end;
         whole = write_bytes(handle, text, static_cast<std::size_t>(stop - text)) && whole;
         if (line_feed != nullptr) {

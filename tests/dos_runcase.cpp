@@ -44,7 +44,8 @@ execute_program:
 )");
 
 // Its arguments come on the stack, whatever the rest of the program passes in registers.
-extern "C" [[gnu::regparm(0)]] unsigned execute_program(const char *program, const void *parameters);
+extern "C" [[gnu::regparm(0)]] unsigned execute_program(const char *program,
+                                                        const void *parameters);
 
 namespace {
 
@@ -77,9 +78,10 @@ char program_path[PATH_CAPACITY];
 char child_tail[TAIL_CAPACITY];
 exec_parameters parameters;
 
+// The program segment prefix sits at fixed offsets of the one segment.
 const char *prefix_byte(std::uintptr_t offset)
 {
-    return reinterpret_cast<const char *>(offset);
+    return reinterpret_cast<const char *>(offset); // NOLINT(performance-no-int-to-ptr)
 }
 
 std::uint16_t own_segment()
@@ -171,12 +173,9 @@ void set_child_tail(const char *rest, const char *end)
 unsigned run_program()
 {
     const std::uint16_t segment = own_segment();
-    parameters = {0,
-                  static_cast<std::uint16_t>(offset_of(child_tail)),
-                  segment,
-                  static_cast<std::uint16_t>(FIRST_FCB),
-                  segment,
-                  static_cast<std::uint16_t>(SECOND_FCB),
+    parameters = {0,       static_cast<std::uint16_t>(offset_of(child_tail)),
+                  segment, static_cast<std::uint16_t>(FIRST_FCB),
+                  segment, static_cast<std::uint16_t>(SECOND_FCB),
                   segment};
     dos_registers shrink{call_number(RESIZE_MEMORY), SEGMENT_PARAGRAPHS, 0, 0};
     if (!call_dos(&shrink) || execute_program(program_path, &parameters) != 0) {
