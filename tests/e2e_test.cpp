@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -94,7 +95,9 @@ dir_entry with_mode(dir_entry entry, fs::perms mode)
     return entry;
 }
 
-enum class output_to { capture, dev_full, closed };
+// Where the program's standard output goes: a file the test reads, /dev/full,
+// nowhere (closed), or a pseudo-terminal in raw mode, which adds no CR.
+enum class output_to { capture, dev_full, closed, terminal };
 
 enum class needs {
     nothing,
@@ -141,6 +144,9 @@ const char *reason_to_skip(needs requirement, output_to out)
     }
     if (t == target::dos && out == output_to::closed) {
         return "DOS cannot start a program with its standard output closed";
+    }
+    if (t != target::posix && out == output_to::terminal) {
+        return "neither wine nor DOSBox can make a pseudo-terminal a console for the program";
     }
     switch (requirement) {
     case needs::not_root:
@@ -197,11 +203,12 @@ void write_whole(const fs::path &path, const std::string &bytes)
 
 // Standard input is empty, and nothing of the test's own streams leaks in.
 [[noreturn]] void exec_program(const fs::path &work, const fs::path &out_file,
-                               const fs::path &err_file, output_to out,
+                               const fs::path &err_file, output_to out, int terminal_fd,
                                const std::vector<std::string> &args)
 {
     const int in_fd = open("/dev/null", O_RDONLY);
-    const int out_fd = out == output_to::dev_full
+    const int out_fd = out == output_to::terminal ? terminal_fd
+                       : out == output_to::dev_full
                            ? open("/dev/full", O_WRONLY)
                            : open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int err_fd = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -234,13 +241,66 @@ void write_whole(const fs::path &path, const std::string &bytes)
     _exit(127);
 }
 
+// A pseudo-terminal whose far side the program writes to. Raw mode, so the
+// line discipline hands over exactly the bytes written.
+struct terminal {
+    int controller = -1;
+    int program_side = -1;
+};
+
+terminal open_terminal()
+{
+    terminal t;
+    t.controller = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (t.controller < 0 || grantpt(t.controller) != 0 || unlockpt(t.controller) != 0) {
+        return t;
+    }
+    const char *name = ptsname(t.controller);
+    t.program_side = name == nullptr ? -1 : open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    struct termios mode {};
+    if (t.program_side >= 0 && tcgetattr(t.program_side, &mode) == 0) {
+        cfmakeraw(&mode);
+        (void)tcsetattr(t.program_side, TCSANOW, &mode);
+    }
+    return t;
+}
+
+// Everything the program wrote to the terminal, read until its side closes.
+std::string drain(int controller)
+{
+    std::string text;
+    char chunk[4096];
+    for (;;) {
+        const ssize_t got = read(controller, chunk, sizeof chunk);
+        if (got > 0) {
+            text.append(chunk, static_cast<std::size_t>(got));
+        } else if (got == 0 || errno != EINTR) {
+            return text; // EIO: no process holds the far side any more
+        }
+    }
+}
+
 run_result run_program(const fs::path &base, const fs::path &work, const e2e_case &c)
 {
     const fs::path out_file = base / "stdout";
     const fs::path err_file = base / "stderr";
+    terminal tty;
+    if (c.out == output_to::terminal) {
+        tty = open_terminal();
+        if (tty.program_side < 0) {
+            ADD_FAILURE() << "no pseudo-terminal: " << std::strerror(errno);
+            return {"", "", -1};
+        }
+    }
     const pid_t pid = fork();
     if (pid == 0) {
-        exec_program(work, out_file, err_file, c.out, c.args);
+        exec_program(work, out_file, err_file, c.out, tty.program_side, c.args);
+    }
+    std::string shown;
+    if (c.out == output_to::terminal) {
+        close(tty.program_side);
+        shown = drain(tty.controller);
+        close(tty.controller);
     }
     int wait_status = 0;
     if (pid < 0 || waitpid(pid, &wait_status, 0) != pid) {
@@ -248,7 +308,8 @@ run_result run_program(const fs::path &base, const fs::path &work, const e2e_cas
         return {"", "", -1};
     }
     const int status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -WTERMSIG(wait_status);
-    return {c.out == output_to::capture ? read_whole(out_file) : "", read_whole(err_file), status};
+    const std::string out = c.out == output_to::capture ? read_whole(out_file) : shown;
+    return {out, read_whole(err_file), status};
 }
 
 // A score file's bytes and modification time before the run.
@@ -392,6 +453,23 @@ fixture_table control_bytes_spec()
     return spec;
 }
 
+// Names that would drive a terminal: retitle the window (OSC ... BEL),
+// clear it and home the cursor, forge or hide a line (CR, LF), and the other
+// control bytes; then the game's own letters in its code page, which are
+// characters, not commands.
+fixture_table control_names_spec()
+{
+    fixture_table spec;
+    spec.count = 5;
+    spec.entries = {{1, 2, "\x1b]0;owned\x07"},
+                    {3, 4, "\x1b[2J\x1b[Hfake"},
+                    {5, 6, "a\rb\nc\td"},
+                    {7, 8, "\x1a\x7f\x01\x1f"},
+                    {9, 10, "No\x89l \x80\xe9\xff"}};
+    return spec;
+}
+const std::string CONTROL_NAMES = build_table(control_names_spec());
+
 const std::vector<e2e_case> CASES = {
     {"ListsEntriesInSlotOrder", {file("MORVAX.TOP", SAMPLE)}, SAMPLE_OUT, "", 0},
     {"MissingFile", {}, "", OPEN_FAILURE, 1},
@@ -510,6 +588,33 @@ const std::vector<e2e_case> CASES = {
      {},
      output_to::capture,
      needs::proc_mem},
+    {"TerminalShowsControlBytesOfNamesAsQuestionMarks",
+     {file("MORVAX.TOP", CONTROL_NAMES)},
+     " Top     1, gem.     2 pnt. van ?]0;owned?\n"
+     " Top     3, gem.     4 pnt. van ?[2J?[Hfake\n"
+     " Top     5, gem.     6 pnt. van a?b?c?d\n"
+     " Top     7, gem.     8 pnt. van ????\n"
+     " Top     9, gem.    10 pnt. van No\x89l \x80\xe9\xff\n",
+     "",
+     0,
+     {},
+     output_to::terminal},
+    {"PipeKeepsEveryByteOfNames",
+     {file("MORVAX.TOP", CONTROL_NAMES)},
+     " Top     1, gem.     2 pnt. van \x1b]0;owned\x07\n"
+     " Top     3, gem.     4 pnt. van \x1b[2J\x1b[Hfake\n"
+     " Top     5, gem.     6 pnt. van a\rb\nc\td\n"
+     " Top     7, gem.     8 pnt. van \x1a\x7f\x01\x1f\n"
+     " Top     9, gem.    10 pnt. van No\x89l \x80\xe9\xff\n",
+     "",
+     0},
+    {"TerminalWithNothingToList",
+     {file("MORVAX.TOP", build_table({}))},
+     "",
+     "",
+     0,
+     {},
+     output_to::terminal},
     {"StdoutFull", {file("MORVAX.TOP", SAMPLE)}, "", WRITE_FAILURE, 1, {}, output_to::dev_full},
     {"StdoutFullEmptyTable",
      {file("MORVAX.TOP", build_table({}))},
