@@ -57,7 +57,8 @@ bool find_score_file_variant(char (&variant)[sizeof SCORE_FILE])
             (variant[0] != '\0' && std::strcmp(name, variant) >= 0) || !is_regular_file(name)) {
             continue;
         }
-        std::memcpy(variant, name, sizeof variant);
+        // A match has the length of SCORE_FILE, so it fits exactly.
+        std::strcpy(variant, name);
     }
     (void)closedir(dir);
     return !exact_entry && variant[0] != '\0';
