@@ -2,11 +2,15 @@
 // whose shell can neither redirect standard error nor hand an exit code to
 // the host:
 //
-//   RUNCASE OUTDIR PROGRAM [ARGUMENTS]
+//   RUNCASE [/S] OUTDIR PROGRAM [ARGUMENTS]
 //
 // Standard output goes to OUTDIR\STDOUT.TXT, standard error to
 // OUTDIR\STDERR.TXT, and the program's exit code, in decimal, to
 // OUTDIR\STATUS.TXT. ARGUMENTS reach the program as its command tail.
+//
+// With /S standard output stays on the console, as when a user runs the
+// program at the prompt: the screen is cleared first, and what it shows
+// afterwards, row by row without trailing blanks, goes to STDOUT.TXT.
 #include <cstddef>
 #include <cstdint>
 
@@ -59,6 +63,15 @@ constexpr std::size_t TAIL_CAPACITY = 128;
 constexpr unsigned NOT_RUN = 127;
 constexpr unsigned DECIMAL_BASE = 10;
 constexpr char CARRIAGE_RETURN = '\r';
+constexpr char SCREEN_OPTION[] = "/S";
+
+// The colour text screen, 80 columns of character and attribute bytes.
+constexpr std::uint16_t TEXT_SCREEN_SEGMENT = 0xB800;
+constexpr unsigned SCREEN_COLUMNS = 80;
+constexpr unsigned SCREEN_CELL_SIZE = 2;
+constexpr unsigned SET_TEXT_MODE = 0x0003; // int 10h: 80x25 colour text, cleared
+constexpr unsigned GET_CURSOR = 0x0300;    // int 10h: DH row, DL column
+constexpr unsigned BYTE_SHIFT = 8;
 
 // The parameter block of int 21h 4B00h: far pointers are offset, segment.
 struct exec_parameters {
@@ -103,6 +116,18 @@ const char *take_word(const char *tail, const char *end, char *word)
     }
     word[length] = '\0';
     return tail;
+}
+
+// Whether `word` is `option`, in either case.
+bool is_option(const char *word, const char *option)
+{
+    constexpr char CASE_BIT = 0x20;
+    for (; *option != '\0'; ++word, ++option) {
+        if ((*word | CASE_BIT) != (*option | CASE_BIT)) {
+            return false;
+        }
+    }
+    return *word == '\0';
 }
 
 void join_path(char *path, const char *directory, const char *name)
@@ -170,6 +195,51 @@ void set_child_tail(const char *rest, const char *end)
     child_tail[1 + length] = CARRIAGE_RETURN;
 }
 
+unsigned call_video(unsigned ax)
+{
+    unsigned dx = 0;
+    asm volatile("int $0x10" : "+a"(ax), "=d"(dx) : "b"(0U) : "cc", "memory");
+    return dx;
+}
+
+char screen_character(unsigned row, unsigned column)
+{
+    const unsigned offset = (row * SCREEN_COLUMNS + column) * SCREEN_CELL_SIZE;
+    char c = 0;
+    asm volatile("pushw %%es\n\t"
+                 "movw %2, %%es\n\t"
+                 "movb %%es:(%1), %0\n\t"
+                 "popw %%es"
+                 : "=q"(c)
+                 : "r"(offset), "r"(TEXT_SCREEN_SEGMENT)
+                 : "memory");
+    return c;
+}
+
+// The rows the program wrote, up to the cursor, as text lines.
+void save_screen(const char *path)
+{
+    const unsigned cursor = call_video(GET_CURSOR);
+    const unsigned cursor_row = cursor >> BYTE_SHIFT & BYTE_MASK;
+    const unsigned rows = cursor_row + ((cursor & BYTE_MASK) != 0 ? 1 : 0);
+    const unsigned file = create_file(path);
+    for (unsigned row = 0; row < rows; ++row) {
+        char line[SCREEN_COLUMNS + 1];
+        unsigned length = 0;
+        for (unsigned column = 0; column < SCREEN_COLUMNS; ++column) {
+            line[column] = screen_character(row, column);
+            if (line[column] != ' ') {
+                length = column + 1;
+            }
+        }
+        if (row < cursor_row) {
+            line[length++] = '\n';
+        }
+        (void)write_text(file, line, length);
+    }
+    close_file(file);
+}
+
 unsigned run_program()
 {
     const std::uint16_t segment = own_segment();
@@ -194,14 +264,26 @@ int main()
     const char *end = tail + static_cast<unsigned char>(*prefix_byte(COMMAND_TAIL_LENGTH));
     char directory[PATH_CAPACITY];
     tail = take_word(tail, end, directory);
+    const bool on_screen = is_option(directory, SCREEN_OPTION);
+    if (on_screen) {
+        tail = take_word(tail, end, directory);
+    }
     tail = take_word(tail, end, program_path);
     set_child_tail(tail, end);
     join_path(stdout_path, directory, "STDOUT.TXT");
     join_path(stderr_path, directory, "STDERR.TXT");
     join_path(status_path, directory, "STATUS.TXT");
 
-    redirect(STDOUT_HANDLE, stdout_path);
+    if (on_screen) {
+        (void)call_video(SET_TEXT_MODE);
+    } else {
+        redirect(STDOUT_HANDLE, stdout_path);
+    }
     redirect(STDERR_HANDLE, stderr_path);
-    write_status(run_program());
+    const unsigned status = run_program();
+    if (on_screen) {
+        save_screen(stdout_path);
+    }
+    write_status(status);
     return 0;
 }

@@ -145,8 +145,8 @@ const char *reason_to_skip(needs requirement, output_to out)
     if (t == target::dos && out == output_to::closed) {
         return "DOS cannot start a program with its standard output closed";
     }
-    if (t != target::posix && out == output_to::terminal) {
-        return "neither wine nor DOSBox can make a pseudo-terminal a console for the program";
+    if (t == target::windows && out == output_to::terminal) {
+        return "wine draws its console on a pseudo-terminal with cursor movements of its own";
     }
     switch (requirement) {
     case needs::not_root:
