@@ -9,20 +9,15 @@ foreach(variable SOURCE_DIR PROGRAM STAGE OUTPUT PROJECT_VERSION GREMSEL_RELEASE
   endif()
 endforeach()
 
-# DOS text: each line ends in CR LF, whatever the checkout made of it.
-function(write_dos_text source destination)
-  file(READ "${source}" text)
-  string(CONFIGURE "${text}" text @ONLY)
-  string(REPLACE "\r\n" "\n" text "${text}")
-  string(REPLACE "\n" "\r\n" text "${text}")
-  file(WRITE "${destination}" "${text}")
-endfunction()
+include("${CMAKE_CURRENT_LIST_DIR}/crlf_text.cmake")
 
 file(REMOVE_RECURSE "${STAGE}")
 file(MAKE_DIRECTORY "${STAGE}/APPINFO" "${STAGE}/BIN" "${STAGE}/DOC/GREMSEL")
-write_dos_text("${SOURCE_DIR}/packaging/dos/GREMSEL.LSM.in" "${STAGE}/APPINFO/GREMSEL.LSM")
-write_dos_text("${SOURCE_DIR}/packaging/dos/README.TXT" "${STAGE}/DOC/GREMSEL/README.TXT")
-write_dos_text("${SOURCE_DIR}/LICENSE" "${STAGE}/DOC/GREMSEL/LICENSE.TXT")
+gremsel_write_crlf_text("${SOURCE_DIR}/packaging/dos/GREMSEL.LSM.in"
+  "${STAGE}/APPINFO/GREMSEL.LSM" CONFIGURE)
+gremsel_write_crlf_text("${SOURCE_DIR}/packaging/dos/README.TXT"
+  "${STAGE}/DOC/GREMSEL/README.TXT" CONFIGURE)
+gremsel_write_crlf_text("${SOURCE_DIR}/LICENSE" "${STAGE}/DOC/GREMSEL/LICENSE.TXT" CONFIGURE)
 file(COPY_FILE "${PROGRAM}" "${STAGE}/BIN/GREMSEL.COM")
 
 # Files only, named one by one, so that the archive's order never depends on
