@@ -13,41 +13,6 @@ constexpr unsigned DECIMAL_BASE = 10;
 static_assert(SCORE_MAX_CHARS == std::numeric_limits<std::int32_t>::digits10 + 2,
               "every digit of a score and its sign");
 
-// Where `text` goes on after `prefix`, or nullptr when it does not begin so.
-constexpr const char *after(const char *text, const char *prefix)
-{
-    if (text == nullptr) {
-        return nullptr;
-    }
-    for (; *prefix != '\0'; ++text, ++prefix) {
-        if (*text != *prefix) {
-            return nullptr;
-        }
-    }
-    return text;
-}
-
-constexpr const char *after_score_conversion(const char *text)
-{
-    static_assert(SCORE_WIDTH < DECIMAL_BASE, "one digit of field width");
-    text = after(text, "%");
-    if (text == nullptr || *text != static_cast<char>('0' + SCORE_WIDTH)) {
-        return nullptr;
-    }
-    return after(text + 1, "ld");
-}
-
-constexpr bool spells_line_format(const char *format)
-{
-    const char *rest = after(format, BEST_LABEL);
-    rest = after(after_score_conversion(rest), AVERAGE_LABEL);
-    rest = after(after(after_score_conversion(rest), NAME_LABEL), "%s");
-    rest = after(rest, LINE_END);
-    return rest != nullptr && *rest == '\0';
-}
-static_assert(spells_line_format(LINE_FORMAT), "the pieces spell the line format");
-
-constexpr char NAME_PLACEHOLDER[] = "%s";
 constexpr char TERMINAL_STAND_IN = '?';
 constexpr unsigned char FIRST_PRINTABLE = 0x20;
 constexpr unsigned char DELETE = 0x7F;
@@ -118,55 +83,10 @@ char *put_line(char *out, std::int32_t best, std::int32_t average,
     return put_text(out, LINE_END, length_of(LINE_END));
 }
 
-// A message format with its one "%s" standing for the score file's name.
-constexpr std::size_t message_length(const char *format)
-{
-    std::size_t length = 0;
-    for (; *format != '\0'; ++format) {
-        ++length;
-    }
-    return length - length_of(NAME_PLACEHOLDER) + length_of(SCORE_FILE);
-}
-constexpr std::size_t FILE_MESSAGE_CAPACITY = message_length(OPEN_FAILURE_FORMAT) >
-                                                      message_length(READ_FAILURE_FORMAT)
-                                                  ? message_length(OPEN_FAILURE_FORMAT)
-                                                  : message_length(READ_FAILURE_FORMAT);
-
-struct file_message {
-    char text[FILE_MESSAGE_CAPACITY];
-    std::size_t length;
-};
-
-// The name is fixed, so each message is made whole when compiling.
-constexpr file_message name_score_file(const char *format)
-{
-    file_message message{};
-    for (const char *rest = format; *rest != '\0'; ++rest) {
-        if (after(rest, NAME_PLACEHOLDER) == nullptr) {
-            message.text[message.length++] = *rest;
-            continue;
-        }
-        for (const char c : SCORE_FILE) {
-            if (c != '\0') {
-                message.text[message.length++] = c;
-            }
-        }
-        rest += length_of(NAME_PLACEHOLDER) - 1;
-    }
-    return message;
-}
-constexpr file_message OPEN_FAILURE = name_score_file(OPEN_FAILURE_FORMAT);
-constexpr file_message READ_FAILURE = name_score_file(READ_FAILURE_FORMAT);
-
 [[noreturn]] void fail(const char *message, std::size_t length)
 {
     write_error(message, length);
-    end_run(FAILURE_STATUS);
-}
-
-[[noreturn]] void fail_on_score_file(const file_message &message)
-{
-    fail(message.text, message.length);
+    exit_program(FAILURE_STATUS);
 }
 
 // Opens, reads one record and closes before anything is printed; a file
@@ -174,14 +94,14 @@ constexpr file_message READ_FAILURE = name_score_file(READ_FAILURE_FORMAT);
 void read_table(score_table *table)
 {
     if (!open_score_file()) {
-        fail_on_score_file(OPEN_FAILURE);
+        fail(OPEN_FAILURE_MESSAGE, length_of(OPEN_FAILURE_MESSAGE));
     }
     unsigned char raw[SCORE_TABLE_SIZE];
     std::size_t arrived = 0;
     const bool read_ok = read_score_file(raw, sizeof raw, &arrived);
     close_score_file();
     if (!read_ok) {
-        fail_on_score_file(READ_FAILURE);
+        fail(READ_FAILURE_MESSAGE, length_of(READ_FAILURE_MESSAGE));
     }
     decode_score_table(raw, arrived, table);
 }
@@ -195,7 +115,7 @@ void print_table(const score_table *table)
 // The whole listing went out in one write; a loss shows when it is delivered.
 void check_output()
 {
-    if (!finish_output()) {
+    if (!close_output()) {
         fail(WRITE_FAILURE_MESSAGE, length_of(WRITE_FAILURE_MESSAGE));
     }
 }

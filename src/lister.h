@@ -6,21 +6,21 @@
 
 #include "score_table.h"
 
+// The line each entry becomes, as printf would render it; the lister writes
+// it from the pieces below, since printf's parsing of the format cost more
+// than all the rest of a run after start-up.
 constexpr const char LINE_FORMAT[] = " Top %5ld, gem. %5ld pnt. van %s\n";
-constexpr const char OPEN_FAILURE_FORMAT[] = "gremsel: couldn't open score file '%s'.\n";
-constexpr const char READ_FAILURE_FORMAT[] = "gremsel: couldn't read score file '%s'.\n";
-constexpr const char WRITE_FAILURE_MESSAGE[] = "gremsel: couldn't write to standard output.\n";
-
-constexpr int FAILURE_STATUS = 1;
-
-// LINE_FORMAT in pieces, the way the line is rendered: printf's parsing of
-// the format cost more than all the rest of a run after start-up. The
-// pieces are checked against LINE_FORMAT when compiling.
 constexpr const char BEST_LABEL[] = " Top ";
 constexpr const char AVERAGE_LABEL[] = ", gem. ";
 constexpr const char NAME_LABEL[] = " pnt. van ";
 constexpr const char LINE_END[] = "\n";
 constexpr std::size_t SCORE_MAX_CHARS = 11; // "-2147483648"
+
+constexpr const char OPEN_FAILURE_MESSAGE[] = "gremsel: couldn't open score file 'MORVAX.TOP'.\n";
+constexpr const char READ_FAILURE_MESSAGE[] = "gremsel: couldn't read score file 'MORVAX.TOP'.\n";
+constexpr const char WRITE_FAILURE_MESSAGE[] = "gremsel: couldn't write to standard output.\n";
+
+constexpr int FAILURE_STATUS = 1;
 
 template <std::size_t SIZE>
 constexpr std::size_t length_of(const char (&/*text*/)[SIZE])

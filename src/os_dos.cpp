@@ -151,7 +151,7 @@ void write_output(const char *text, std::size_t length)
 }
 
 // Nothing is buffered: every write has already reached DOS.
-bool finish_output()
+bool close_output()
 {
     return !output_lost;
 }
@@ -161,7 +161,7 @@ void write_error(const char *text, std::size_t length)
     (void)write_text(STDERR_HANDLE, text, length);
 }
 
-void end_run(int status)
+void exit_program(int status)
 {
     dos_registers r{call_number(EXIT_PROGRAM, static_cast<unsigned>(status)), 0, 0, 0};
     (void)call_dos(&r);

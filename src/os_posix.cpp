@@ -1,5 +1,6 @@
 // POSIX: file names tell letter case apart, so a table copied from DOS media
 // under another case is looked for by hand.
+#include <cstddef>
 #include <cstring>
 #include <dirent.h>
 #include <sys/stat.h>
@@ -66,17 +67,24 @@ bool find_score_file_variant(char (&variant)[sizeof SCORE_FILE])
 
 } // namespace
 
-std::FILE *open_score_stream()
+bool open_score_file()
 {
-    std::FILE *stream = open_table_stream(SCORE_FILE);
     char variant[sizeof SCORE_FILE];
-    if (stream == nullptr && find_score_file_variant(variant)) {
-        stream = open_table_stream(variant);
-    }
-    return stream;
+    return open_score_file_named(SCORE_FILE) ||
+           (find_score_file_variant(variant) && open_score_file_named(variant));
 }
 
 bool output_is_terminal()
 {
     return isatty(STDOUT_FILENO) != 0;
+}
+
+void write_output(const char *text, std::size_t length)
+{
+    write_standard_output(text, length);
+}
+
+bool close_output()
+{
+    return close_standard_output();
 }

@@ -1,4 +1,5 @@
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <sys/stat.h>
 
@@ -19,19 +20,12 @@ bool is_directory(std::FILE *stream)
 
 } // namespace
 
-std::FILE *open_table_stream(const char *name)
+bool open_score_file_named(const char *name)
 {
-    std::FILE *stream = std::fopen(name, "rb");
-    if (stream != nullptr && is_directory(stream)) {
-        (void)std::fclose(stream);
-        return nullptr;
+    score_stream = std::fopen(name, "rb");
+    if (score_stream != nullptr && is_directory(score_stream)) {
+        close_score_file();
     }
-    return stream;
-}
-
-bool open_score_file()
-{
-    score_stream = open_score_stream();
     return score_stream != nullptr;
 }
 
@@ -47,19 +41,18 @@ void close_score_file()
     score_stream = nullptr;
 }
 
-void write_output(const char *text, std::size_t length)
+void write_standard_output(const char *text, std::size_t length)
 {
-    // A failed write is not retried or reported here: the stream's error
-    // flag keeps it, and finish_output reports it once.
+    // Not retried or reported here: the error flag keeps a failure.
     (void)std::fwrite(text, 1, length, stdout);
 }
 
-bool finish_output()
+bool close_standard_output()
 {
     const bool lost = std::fflush(stdout) != 0 || std::ferror(stdout) != 0;
     errno = 0;
-    // Like coreutils' close_stdout: a descriptor that was never open makes
-    // the close fail with EBADF, which loses nothing when nothing was written.
+    // A descriptor that was never open makes the close fail with EBADF,
+    // which loses nothing when nothing was written.
     const bool close_failed = std::fclose(stdout) != 0 && errno != EBADF;
     return !lost && !close_failed;
 }
@@ -69,7 +62,7 @@ void write_error(const char *text, std::size_t length)
     (void)std::fwrite(text, 1, length, stderr);
 }
 
-void end_run(int status)
+void exit_program(int status)
 {
     std::exit(status);
 }

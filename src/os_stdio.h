@@ -1,14 +1,21 @@
-// The C library's streams, shared by the hosted platforms; each of them
-// finds and opens the score file in its own way.
+// What the hosted platforms share of the C library's streams: the score
+// file's stream, standard error and the exit live in os_stdio.cpp, and each
+// platform's edge calls down into these for the rest of its own work.
 #ifndef GREMSEL_OS_STDIO_H
 #define GREMSEL_OS_STDIO_H
 
-#include <cstdio>
+#include <cstddef>
 
-// The score file opened with "rb", or nullptr when it cannot be opened.
-std::FILE *open_score_stream();
+// Opens `name` with "rb" as the score file; false when that fails or names a
+// directory.
+bool open_score_file_named(const char *name);
 
-// `name` opened with "rb", or nullptr when that fails or names a directory.
-std::FILE *open_table_stream(const char *name);
+// Writes to standard output through its stream; a failure stays in the
+// stream's error flag for close_standard_output.
+void write_standard_output(const char *text, std::size_t length);
+
+// Flushes and closes standard output, as coreutils' close_stdout does; false
+// when any of it was lost.
+bool close_standard_output();
 
 #endif

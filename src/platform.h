@@ -22,15 +22,15 @@ void close_score_file();
 bool output_is_terminal();
 
 // Writes to standard output as text: each "\n" becomes the platform's line
-// end. A failure is kept, not reported, until finish_output.
+// end. A failure is kept, not reported, until close_output.
 void write_output(const char *text, std::size_t length);
 
 // Delivers and closes standard output; false when any of it was lost.
-bool finish_output();
+bool close_output();
 
 // Writes one whole message to standard error as text.
 void write_error(const char *text, std::size_t length);
 
-[[noreturn]] void end_run(int status);
+[[noreturn]] void exit_program(int status);
 
 #endif

@@ -2,18 +2,15 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "decoded_table.h"
 #include "lister.h"
-#include "platform.h"
 #include "table_fixture.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -22,87 +19,6 @@ std::string print(const score_table &table, bool terminal = false)
     static char listing[LISTING_CAPACITY];
     const std::size_t length = format_listing(&table, terminal, listing);
     return {listing, length};
-}
-
-score_table decoded(const std::string &bytes)
-{
-    score_table table{};
-    decode_score_table(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size(), &table);
-    return table;
-}
-
-// Runs each case in a fresh directory of its own, as the program runs in the
-// game's, and leaves the test's own directory as it found it.
-class ScoreFile : public ::testing::Test {
-  protected:
-    void SetUp() override
-    {
-        std::string dir = (fs::temp_directory_path() / "gremsel-unit-XXXXXX").string();
-        ASSERT_NE(mkdtemp(dir.data()), nullptr);
-        work_ = dir;
-        previous_ = fs::current_path();
-        fs::current_path(work_);
-    }
-    void TearDown() override
-    {
-        fs::current_path(previous_);
-        fs::remove_all(work_);
-    }
-    static void write_score_file(const std::string &bytes)
-    {
-        std::FILE *file = std::fopen("MORVAX.TOP", "wb");
-        ASSERT_NE(file, nullptr);
-        EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
-        EXPECT_EQ(std::fclose(file), 0);
-    }
-
-  private:
-    fs::path work_;
-    fs::path previous_;
-};
-
-// Only as much as a record is read, however long the file: the buffer is
-// exactly a record, with a guard after it that must stay untouched.
-TEST_F(ScoreFile, ReadsUpToOneRecordFromTheStart)
-{
-    const std::size_t lengths[] = {0, 1, 681, 682, 700, 4096};
-    for (const std::size_t length : lengths) {
-        fixture_table spec = full_table(7);
-        spec.length = length;
-        const std::string bytes = build_table(spec);
-        write_score_file(bytes);
-        ASSERT_TRUE(open_score_file()) << length;
-        unsigned char raw[SCORE_TABLE_SIZE + 1];
-        raw[SCORE_TABLE_SIZE] = 0xA5;
-        std::size_t arrived = 99999;
-        EXPECT_TRUE(read_score_file(raw, SCORE_TABLE_SIZE, &arrived)) << length;
-        close_score_file();
-        EXPECT_EQ(arrived, std::min(length, SCORE_TABLE_SIZE)) << length;
-        EXPECT_EQ(std::string(reinterpret_cast<const char *>(raw), arrived),
-                  bytes.substr(0, arrived))
-            << length;
-        EXPECT_EQ(raw[SCORE_TABLE_SIZE], 0xA5) << length;
-    }
-}
-
-TEST_F(ScoreFile, AFailingReadIsNotAShortFile)
-{
-    std::error_code error;
-    fs::create_symlink("/proc/self/mem", "MORVAX.TOP", error);
-    if (error || !fs::exists("/proc/self/mem")) {
-        GTEST_SKIP() << "no /proc/self/mem to fail a read with";
-    }
-    ASSERT_TRUE(open_score_file());
-    unsigned char raw[SCORE_TABLE_SIZE];
-    std::size_t arrived = 0;
-    EXPECT_FALSE(read_score_file(raw, sizeof raw, &arrived));
-    close_score_file();
-}
-
-TEST_F(ScoreFile, ADirectoryDoesNotOpen)
-{
-    fs::create_directory("MORVAX.TOP");
-    EXPECT_FALSE(open_score_file());
 }
 
 TEST(PrintScoreTable, LinesFollowTheFormatColumnForColumn)
@@ -145,45 +61,27 @@ TEST(PrintScoreTable, MatchesPrintfOfTheLineFormat)
     EXPECT_EQ(print(table), expected);
 }
 
-TEST(PrintScoreTable, ListsOnlyTheSlotsInUse)
-{
-    const struct {
-        std::int16_t count;
-        std::size_t lines;
-    } cases[] = {{-1, 0}, {0, 0}, {1, 1}, {3, 3}, {20, 20}, {21, 20}, {SHRT_MAX, 20}};
-    for (const auto &c : cases) {
-        const fixture_table spec = full_table(c.count);
-        const score_table table = decoded(build_table(spec));
-        std::string expected;
-        for (std::size_t i = 0; i < c.lines; ++i) {
-            expected += listing_line(spec.entries[i]);
-        }
-        EXPECT_EQ(print(table), expected) << "count " << c.count;
-    }
-}
-
-// Every count a file can hold, on one record: only a prefix of the slots is
-// ever listed, and never more than the record has.
-TEST(PrintScoreTable, EveryCountListsAPrefixOfTheSlots)
+// Every count a file can hold, on one record: the listing is the first
+// `count` slots, none for a negative count and never more than the record has.
+TEST(PrintScoreTable, EveryCountListsThePrefixOfTheSlotsInUse)
 {
     const fixture_table spec = full_table(0);
     std::string bytes = build_table(spec);
-    std::vector<long> listing_size{0};
+    std::vector<std::string> listing_of{""};
     for (const fixture_entry &entry : spec.entries) {
-        listing_size.push_back(listing_size.back() + static_cast<long>(listing_line(entry).size()));
+        listing_of.push_back(listing_of.back() + listing_line(entry));
     }
     for (int count = INT16_MIN; count <= INT16_MAX; ++count) {
         const auto raw = static_cast<unsigned>(count) & 0xFFFFU;
         bytes[0] = static_cast<char>(raw & 0xFFU);
         bytes[1] = static_cast<char>(raw >> 8U);
-        const score_table table = decoded(bytes);
-        const long printed = static_cast<long>(print(table).size());
         const std::size_t listed = count <= 0   ? 0
                                    : count < 20 ? static_cast<std::size_t>(count)
                                                 : 20;
-        if (printed != listing_size[listed]) {
-            ADD_FAILURE() << "count " << count << " wrote " << printed << " bytes, not "
-                          << listing_size[listed];
+        const std::string printed = print(decoded(bytes));
+        if (printed != listing_of[listed]) {
+            ADD_FAILURE() << "count " << count << " printed\n"
+                          << printed << "not the first " << listed << " slots";
             break;
         }
     }

@@ -4,17 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include "decoded_table.h"
 #include "score_table.h"
 #include "table_fixture.h"
 
 namespace {
-
-score_table decode(const std::string &bytes)
-{
-    score_table table{};
-    decode_score_table(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size(), &table);
-    return table;
-}
 
 struct count_case {
     std::int16_t count;
@@ -30,7 +24,7 @@ class ListedEntries : public ::testing::TestWithParam<count_case> {};
 
 TEST_P(ListedEntries, HoldsCountToTheSlotsTheRecordHas)
 {
-    const score_table table = decode(build_table(full_table(GetParam().count)));
+    const score_table table = decoded(build_table(full_table(GetParam().count)));
     EXPECT_EQ(table.count, GetParam().count);
     EXPECT_EQ(listed_entries(&table), GetParam().listed);
 }
@@ -80,7 +74,7 @@ TEST(DecodeScoreTable, CountIsLittleEndianAndSigned)
     for (const auto &c : cases) {
         bytes[0] = static_cast<char>(c.low);
         bytes[1] = static_cast<char>(c.high);
-        EXPECT_EQ(decode(bytes).count, c.expected) << int{c.low} << ' ' << int{c.high};
+        EXPECT_EQ(decoded(bytes).count, c.expected) << int{c.low} << ' ' << int{c.high};
     }
 }
 
@@ -95,7 +89,7 @@ TEST(DecodeScoreTable, ScoresKeepSignAndFullRangeInEverySlot)
         const auto k = static_cast<std::size_t>(i);
         spec.entries.push_back({values[k % n], values[(k + 3) % n], ""});
     }
-    const score_table table = decode(build_table(spec));
+    const score_table table = decoded(build_table(spec));
     for (int i = 0; i < MAX_ENTRIES; ++i) {
         const auto k = static_cast<std::size_t>(i);
         EXPECT_EQ(table.best[k], spec.entries[k].best) << "slot " << i;
@@ -121,7 +115,7 @@ TEST(DecodeScoreTable, NamesStopAtTheirZeroByteAndNeverAtTheNextSlot)
         spec.entries.push_back({0, 0, c.slot});
     }
     spec.entries.push_back({0, 0, "next"});
-    const score_table table = decode(build_table(spec));
+    const score_table table = decoded(build_table(spec));
     std::size_t slot = 0;
     for (const auto &c : cases) {
         EXPECT_EQ(std::string(table.name[slot]), c.expected) << "slot " << slot;
@@ -134,9 +128,9 @@ TEST(DecodeScoreTable, UnlistedBytesChangeNothingDecoded)
 {
     fixture_table spec = full_table(MAX_ENTRIES);
     spec.unlisted_fill = '\0';
-    const score_table zeros = decode(build_table(spec));
+    const score_table zeros = decoded(build_table(spec));
     spec.unlisted_fill = '\xff';
-    const score_table ones = decode(build_table(spec));
+    const score_table ones = decoded(build_table(spec));
     EXPECT_EQ(zeros.count, ones.count);
     EXPECT_EQ(std::memcmp(zeros.best, ones.best, sizeof zeros.best), 0);
     EXPECT_EQ(std::memcmp(zeros.average, ones.average, sizeof zeros.average), 0);

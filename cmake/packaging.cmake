@@ -1,0 +1,82 @@
+# What `cmake --install` puts where, and the packages CPack makes of it: a
+# Debian package on Linux, a ZIP download on Windows. The DOS package is
+# written by the DOS build itself.
+if(WIN32)
+  # A Windows download is one folder: the program beside its README and
+  # licence, as text in CR LF for Notepad and friends.
+  install(TARGETS gremsel RUNTIME DESTINATION .)
+  include(cmake/crlf_text.cmake)
+  function(gremsel_install_windows_text source installed_name)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${source}")
+    gremsel_write_crlf_text("${source}" "${PROJECT_BINARY_DIR}/${installed_name}")
+    install(FILES "${PROJECT_BINARY_DIR}/${installed_name}" DESTINATION .)
+  endfunction()
+  gremsel_install_windows_text("${PROJECT_SOURCE_DIR}/README.md" README.txt)
+  gremsel_install_windows_text("${PROJECT_SOURCE_DIR}/LICENSE" LICENSE.txt)
+elseif(NOT GREMSEL_PLATFORM STREQUAL "dos")
+  install(TARGETS gremsel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+  # Debian wants manuals and changelogs compressed, reproducibly (-n: no name
+  # or time stamp in the header); elsewhere the page is installed as it is.
+  find_program(GZIP_PROGRAM gzip)
+  function(gremsel_install_gzipped source destination installed_name)
+    if(GZIP_PROGRAM)
+      set(output "${PROJECT_BINARY_DIR}/${installed_name}.gz")
+      add_custom_command(OUTPUT "${output}"
+        COMMAND "${GZIP_PROGRAM}" -9 -n -c "${source}" > "${output}"
+        DEPENDS "${source}" VERBATIM)
+      add_custom_target(gzip_${installed_name} ALL DEPENDS "${output}")
+      install(FILES "${output}" DESTINATION "${destination}")
+    else()
+      install(FILES "${source}" DESTINATION "${destination}" RENAME "${installed_name}")
+    endif()
+  endfunction()
+  gremsel_install_gzipped("${PROJECT_SOURCE_DIR}/man/gremsel.1" "${CMAKE_INSTALL_MANDIR}/man1" gremsel.1)
+  gremsel_install_gzipped("${PROJECT_SOURCE_DIR}/packaging/changelog" "${CMAKE_INSTALL_DOCDIR}" changelog)
+  install(FILES packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+endif()
+
+# Packages are reproducible: every time stamp in them is SOURCE_DATE_EPOCH,
+# which defaults to the last commit's time when the caller sets none.
+if(DEFINED ENV{SOURCE_DATE_EPOCH})
+  set(GREMSEL_SOURCE_DATE_EPOCH "$ENV{SOURCE_DATE_EPOCH}")
+else()
+  find_package(Git QUIET)
+  if(GIT_FOUND)
+    execute_process(COMMAND "${GIT_EXECUTABLE}" log -1 --format=%ct
+      WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}"
+      OUTPUT_VARIABLE GREMSEL_SOURCE_DATE_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE
+      ERROR_QUIET)
+  endif()
+  if(NOT GREMSEL_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$")
+    set(GREMSEL_SOURCE_DATE_EPOCH "") # not a clone: cpack stamps the time it runs
+  endif()
+endif()
+configure_file(cmake/cpack_project_config.cmake.in cpack_project_config.cmake @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE "${PROJECT_BINARY_DIR}/cpack_project_config.cmake")
+
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME "gremsel-${PROJECT_VERSION}-win64")
+else()
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+endif()
+set(CPACK_PACKAGE_NAME gremsel)
+set(CPACK_PACKAGE_VENDOR "The gremsel developers")
+set(CPACK_PACKAGE_CONTACT "The gremsel developers <maintainers@users.noreply.c-seed-06e5dcc5.example>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "print the high-score table kept in MORVAX.TOP")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# CPack puts the summary first and indents these lines as Debian wants them.
+set(CPACK_PACKAGE_DESCRIPTION "gremsel reads the high-score table that the game keeps in the file
+MORVAX.TOP in the current directory and prints one line per entry: the
+best score, the average score and the player's name, in stored order.
+
+It takes no options and never writes the score file. A missing,
+unreadable or truncated file, and output that cannot be written, are
+reported on standard error with exit status 1.")
+include(CPack)
