@@ -1,5 +1,6 @@
 // Feeds any bytes through the lister's own read and print steps, as if they
 // were the score file, and checks what must hold for every input.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -25,7 +26,7 @@ void expect(bool holds, const char *property)
 
 // Lists `bytes` from a heap copy of exactly their length, so that
 // AddressSanitizer sees any read past the end of the file's contents.
-std::string list_bytes(const std::uint8_t *bytes, std::size_t size, bool terminal)
+std::string list_bytes(const std::uint8_t *bytes, std::size_t size, terminal shown_on)
 {
     auto *copy = static_cast<unsigned char *>(std::malloc(size == 0 ? 1 : size));
     expect(copy != nullptr, "memory for the input");
@@ -38,7 +39,7 @@ std::string list_bytes(const std::uint8_t *bytes, std::size_t size, bool termina
     std::free(copy);
 
     static char text[LISTING_CAPACITY];
-    const std::size_t length = format_listing(&table, terminal, text);
+    const std::size_t length = format_listing(&table, shown_on, text);
     return {text, length};
 }
 
@@ -55,6 +56,7 @@ std::int32_t reference_le32(const std::uint8_t *p)
 struct reference_listing {
     std::string text;
     bool name_has_line_feed = false;
+    std::size_t entries = 0;
 };
 
 reference_listing list_reference(const std::uint8_t *data)
@@ -72,6 +74,7 @@ reference_listing list_reference(const std::uint8_t *data)
                             static_cast<long>(reference_le32(data + 2 + 4 * slot)),
                             static_cast<long>(reference_le32(data + 82 + 4 * slot)));
         listing.text += numbers + shown + "\n";
+        ++listing.entries;
     }
     return listing;
 }
@@ -96,7 +99,7 @@ bool every_line_is_an_entry(const std::string &text, std::size_t *lines)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    const std::string listing = list_bytes(data, size, false);
+    const std::string listing = list_bytes(data, size, terminal::none);
 
     if (size < SCORE_TABLE_SIZE) {
         expect(listing.empty(), "a short file lists nothing");
@@ -118,14 +121,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         changed[i] = static_cast<char>(~changed[i]);
     }
     expect(list_bytes(reinterpret_cast<const std::uint8_t *>(changed.data()), changed.size(),
-                      false) == listing,
+                      terminal::none) == listing,
            "unlisted bytes and bytes past the record change nothing");
 
-    // On a terminal only a name's control bytes change, each into '?'. With
-    // no line feed in a name, each line's name follows its first " pnt. van ",
-    // since the numbers before it hold only digits, signs and blanks.
-    const std::string shown = list_bytes(data, size, true);
-    expect(shown.size() == listing.size(), "on a terminal, the listing keeps its length");
+    // On the PC's screen only a name's control bytes change, each into '?'.
+    // With no line feed in a name, each line's name follows its first
+    // " pnt. van ", since the numbers before it hold only digits, signs and
+    // blanks.
+    const std::string shown = list_bytes(data, size, terminal::pc_screen);
+    expect(shown.size() == listing.size(), "on the PC's screen, the listing keeps its length");
     if (!reference.name_has_line_feed) {
         std::string expected = listing;
         for (std::size_t at = 0; at < expected.size(); at = expected.find('\n', at) + 1) {
@@ -137,7 +141,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                 }
             }
         }
-        expect(shown == expected, "on a terminal, control bytes of names show as '?'");
+        expect(shown == expected, "on the PC's screen, control bytes of names show as '?'");
+    }
+
+    // No other terminal gets a control byte from a name, in UTF-8 a C1
+    // control (U+0080 to U+009F) included: the line feeds are the lines'.
+    for (const terminal kind : {terminal::utf8, terminal::ascii}) {
+        const std::string text = list_bytes(data, size, kind);
+        expect(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) ==
+                   reference.entries,
+               "on a terminal, one line per entry");
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const auto byte = static_cast<unsigned char>(text[i]);
+            expect(byte == '\n' || (byte >= 0x20 && byte != 0x7F), "no control byte on a terminal");
+            expect(kind == terminal::utf8 || byte < 0x80, "only ASCII on another terminal");
+            expect(byte != 0xC2 || i + 1 == text.size() ||
+                       static_cast<unsigned char>(text[i + 1]) >= 0xA0,
+                   "no C1 control on a UTF-8 terminal");
+        }
     }
     return 0;
 }

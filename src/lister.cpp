@@ -16,6 +16,7 @@ static_assert(SCORE_MAX_CHARS == std::numeric_limits<std::int32_t>::digits10 + 2
 constexpr char TERMINAL_STAND_IN = '?';
 constexpr unsigned char FIRST_PRINTABLE = 0x20;
 constexpr unsigned char DELETE = 0x7F;
+constexpr unsigned char FIRST_NON_ASCII = 0x80;
 
 char *put_text(char *out, const char *text, std::size_t length)
 {
@@ -56,30 +57,39 @@ std::size_t name_length(const char (&name)[NAME_SIZE + 1])
                           : static_cast<std::size_t>(static_cast<const char *>(end) - name);
 }
 
-bool is_control(char c)
+bool is_control(unsigned char byte)
 {
-    const auto byte = static_cast<unsigned char>(c);
     return byte < FIRST_PRINTABLE || byte == DELETE;
 }
 
-char *put_name(char *out, const char (&name)[NAME_SIZE + 1], bool terminal)
+char *put_name(char *out, const char (&name)[NAME_SIZE + 1], terminal shown_on)
 {
     const std::size_t length = name_length(name);
+    if (shown_on == terminal::none) {
+        return put_text(out, name, length);
+    }
     for (std::size_t i = 0; i < length; ++i) {
-        *out++ = terminal && is_control(name[i]) ? TERMINAL_STAND_IN : name[i];
+        const auto byte = static_cast<unsigned char>(name[i]);
+        if (shown_on == terminal::utf8) {
+            out = put_pc_character_utf8(out, byte);
+            continue;
+        }
+        const bool is_text =
+            !is_control(byte) && (shown_on == terminal::pc_screen || byte < FIRST_NON_ASCII);
+        *out++ = is_text ? name[i] : TERMINAL_STAND_IN;
     }
     return out;
 }
 
 char *put_line(char *out, std::int32_t best, std::int32_t average,
-               const char (&name)[NAME_SIZE + 1], bool terminal)
+               const char (&name)[NAME_SIZE + 1], terminal shown_on)
 {
     out = put_text(out, BEST_LABEL, length_of(BEST_LABEL));
     out = put_score(out, best);
     out = put_text(out, AVERAGE_LABEL, length_of(AVERAGE_LABEL));
     out = put_score(out, average);
     out = put_text(out, NAME_LABEL, length_of(NAME_LABEL));
-    out = put_name(out, name, terminal);
+    out = put_name(out, name, shown_on);
     return put_text(out, LINE_END, length_of(LINE_END));
 }
 
@@ -109,7 +119,7 @@ void read_table(score_table *table)
 void print_table(const score_table *table)
 {
     static char listing[LISTING_CAPACITY];
-    write_output(listing, format_listing(table, output_is_terminal(), listing));
+    write_output(listing, format_listing(table, output_terminal(), listing));
 }
 
 // The whole listing went out in one write; a loss shows when it is delivered.
@@ -122,13 +132,13 @@ void check_output()
 
 } // namespace
 
-std::size_t format_listing(const score_table *table, bool terminal,
+std::size_t format_listing(const score_table *table, terminal shown_on,
                            char (&listing)[LISTING_CAPACITY])
 {
     char *end = listing;
     const int entries = listed_entries(table);
     for (std::int16_t i = 0; i < entries; ++i) {
-        end = put_line(end, table->best[i], table->average[i], table->name[i], terminal);
+        end = put_line(end, table->best[i], table->average[i], table->name[i], shown_on);
     }
     return static_cast<std::size_t>(end - listing);
 }

@@ -4,6 +4,8 @@
 
 #include <cstddef>
 
+#include "code_page_437.h"
+#include "platform.h"
 #include "score_table.h"
 
 // The line each entry becomes, as printf would render it; the lister writes
@@ -28,16 +30,19 @@ constexpr std::size_t length_of(const char (&/*text*/)[SIZE])
     return SIZE - 1;
 }
 
-constexpr std::size_t LINE_CAPACITY = length_of(BEST_LABEL) + SCORE_MAX_CHARS +
-                                      length_of(AVERAGE_LABEL) + SCORE_MAX_CHARS +
-                                      length_of(NAME_LABEL) + NAME_SIZE + length_of(LINE_END);
+constexpr std::size_t LINE_CAPACITY =
+    length_of(BEST_LABEL) + SCORE_MAX_CHARS + length_of(AVERAGE_LABEL) + SCORE_MAX_CHARS +
+    length_of(NAME_LABEL) + NAME_SIZE * PC_UTF8_MAX_LENGTH + length_of(LINE_END);
 constexpr std::size_t LISTING_CAPACITY = MAX_ENTRIES * LINE_CAPACITY;
 
 // Renders the listed entries of `table` in slot order, one line each, and
-// returns the listing's length. On a terminal a name's control bytes show
-// as '?', so that a name cannot move the cursor, retitle the window or forge
-// a line; anywhere else every byte is kept as stored.
-std::size_t format_listing(const score_table *table, bool terminal,
+// returns the listing's length. Off a terminal a name's bytes are kept as
+// stored. On one, no byte of a name reaches it as a control, so that a name
+// cannot move the cursor, retitle the window or forge a line: a UTF-8
+// terminal gets the PC's character for each byte, the PC's screen its
+// control bytes as '?', and any other terminal '?' for every byte outside
+// printable ASCII.
+std::size_t format_listing(const score_table *table, terminal shown_on,
                            char (&listing)[LISTING_CAPACITY]);
 
 // The whole run: open, read, close, print, check the output. Ends the

@@ -136,11 +136,14 @@ void close_score_file()
     (void)call_dos(&r);
 }
 
-bool output_is_terminal()
+// The screen draws the PC's character set itself: only its control bytes
+// can be commands, to ANSI.SYS.
+terminal output_terminal()
 {
     dos_registers r{call_number(DEVICE_CONTROL, GET_DEVICE_INFO), STDOUT_HANDLE, 0, 0};
     constexpr unsigned console_output = DEVICE_IS_CHARACTER | DEVICE_IS_CONSOLE_OUTPUT;
-    return call_dos(&r) && (r.dx & console_output) == console_output;
+    const bool console = call_dos(&r) && (r.dx & console_output) == console_output;
+    return console ? terminal::pc_screen : terminal::none;
 }
 
 void write_output(const char *text, std::size_t length)

@@ -1,8 +1,10 @@
 // POSIX: file names tell letter case apart, so a table copied from DOS media
 // under another case is looked for by hand.
+#include <clocale>
 #include <cstddef>
 #include <cstring>
 #include <dirent.h>
+#include <langinfo.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -74,9 +76,15 @@ bool open_score_file()
            (find_score_file_variant(variant) && open_score_file_named(variant));
 }
 
-bool output_is_terminal()
+// The locale is read only for a terminal, so that what goes into a pipe or a
+// file depends on no variable of the environment.
+terminal output_terminal()
 {
-    return isatty(STDOUT_FILENO) != 0;
+    if (isatty(STDOUT_FILENO) == 0) {
+        return terminal::none;
+    }
+    (void)std::setlocale(LC_CTYPE, "");
+    return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0 ? terminal::utf8 : terminal::ascii;
 }
 
 void write_output(const char *text, std::size_t length)

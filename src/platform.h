@@ -17,12 +17,23 @@ bool read_score_file(unsigned char *buffer, std::size_t size, std::size_t *arriv
 
 void close_score_file();
 
-// True when standard output shows on a terminal or console, where a byte
-// can be a command rather than a character.
-bool output_is_terminal();
+// What standard output shows a name's bytes on. A terminal may take a byte
+// as a command rather than a character, so each kind gets only what it shows
+// as text.
+enum class terminal {
+    none,      // a pipe, a file, a printer: every byte as stored
+    ascii,     // a terminal of another code set: printable ASCII alone
+    utf8,      // a terminal or console that takes Unicode, from UTF-8
+    pc_screen, // the PC's own screen, which draws its character set itself
+};
+
+// Which kind of terminal standard output is. On POSIX this reads the locale
+// (LC_ALL, LC_CTYPE, LANG), and only when standard output is a terminal.
+terminal output_terminal();
 
 // Writes to standard output as text: each "\n" becomes the platform's line
-// end. A failure is kept, not reported, until close_output.
+// end. On a console that takes Unicode, `text` is UTF-8. A failure is kept, not reported, until
+// close_output.
 void write_output(const char *text, std::size_t length);
 
 // Delivers and closes standard output; false when any of it was lost.

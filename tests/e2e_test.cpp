@@ -12,7 +12,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -145,9 +147,6 @@ const char *reason_to_skip(needs requirement, output_to out)
     if (t == target::dos && out == output_to::closed) {
         return "DOS cannot start a program with its standard output closed";
     }
-    if (t == target::windows && out == output_to::terminal) {
-        return "wine draws its console on a pseudo-terminal with cursor movements of its own";
-    }
     switch (requirement) {
     case needs::not_root:
         return geteuid() == 0 ? "permissions do not stop root from reading" : nullptr;
@@ -175,11 +174,29 @@ struct e2e_case {
     std::vector<std::string> args = {};
     output_to out = output_to::capture;
     needs requirement = needs::nothing;
+    std::string locale = ""; // LC_ALL for the run, when set
+    // What the PC's own screen shows, where it differs from expected_out.
+    std::optional<std::string> pc_screen_out = std::nullopt;
 };
 
 e2e_case requiring(e2e_case c, needs requirement)
 {
     c.requirement = requirement;
+    return c;
+}
+
+e2e_case on_terminal(e2e_case c, const char *locale,
+                     std::optional<std::string> pc_screen_out = std::nullopt)
+{
+    c.out = output_to::terminal;
+    c.locale = locale;
+    c.pc_screen_out = std::move(pc_screen_out);
+    return c;
+}
+
+e2e_case in_locale(e2e_case c, const char *locale)
+{
+    c.locale = locale;
     return c;
 }
 
@@ -209,9 +226,13 @@ void write_whole(const fs::path &path, const std::string &bytes)
 
 // Standard input is empty, and nothing of the test's own streams leaks in.
 [[noreturn]] void exec_program(const fs::path &work, const fs::path &out_file,
-                               const fs::path &err_file, output_to out, int terminal_fd,
-                               const std::vector<std::string> &args)
+                               const fs::path &err_file, int terminal_fd, const e2e_case &c)
 {
+    const output_to out = c.out;
+    const std::vector<std::string> &args = c.args;
+    if (!c.locale.empty() && setenv("LC_ALL", c.locale.c_str(), 1) != 0) {
+        _exit(126);
+    }
     const int in_fd = open("/dev/null", O_RDONLY);
     const int out_fd = out == output_to::terminal ? terminal_fd
                        : out == output_to::dev_full
@@ -300,7 +321,7 @@ run_result run_program(const fs::path &base, const fs::path &work, const e2e_cas
     }
     const pid_t pid = fork();
     if (pid == 0) {
-        exec_program(work, out_file, err_file, c.out, tty.program_side, c.args);
+        exec_program(work, out_file, err_file, tty.program_side, c);
     }
     std::string shown;
     if (c.out == output_to::terminal) {
@@ -366,6 +387,64 @@ std::vector<std::string> names_in(const fs::path &dir)
     return names;
 }
 
+// wine draws its console on a pseudo-terminal with cursor movements of its
+// own, so what it shows is read off a rendered screen.
+std::string render_screen(const fs::path &base, const std::string &shown)
+{
+    const fs::path bytes = base / "screen-bytes";
+    const fs::path screen = base / "screen";
+    write_whole(bytes, shown);
+    const std::string command = std::string(GREMSEL_SCREEN_RENDERER) + " <'" + bytes.string() +
+                                "' >'" + screen.string() + "'";
+    const int status = std::system(command.c_str());
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        ADD_FAILURE() << "could not render the screen: " << command;
+    }
+    return read_whole(screen);
+}
+
+// Each line up to and including its name label: the part of a line that
+// no terminal's character set changes.
+std::vector<std::string> line_starts(const std::string &text)
+{
+    std::vector<std::string> starts;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        const std::string line = text.substr(at, end - at);
+        const std::size_t label = line.find(" pnt. van ");
+        starts.push_back(label == std::string::npos ? line : line.substr(0, label + 10));
+        at = end + 1;
+    }
+    return starts;
+}
+
+bool is_utf8_locale(const std::string &locale)
+{
+    return locale.find("UTF-8") != std::string::npos;
+}
+
+// Standard output as the program's platform shows it: the PC's screen draws
+// its own character set, and wine's console is compared as a screen. Under
+// a locale of another code set wine itself shows a letter as '?' or as its
+// base letter, so there only the lines' structure is compared: that no byte
+// of a name arrived as a control.
+void check_output(const fs::path &base, const e2e_case &c, const std::string &out)
+{
+    const target t = program_target();
+    if (c.out == output_to::terminal && t == target::dos && c.pc_screen_out) {
+        EXPECT_EQ(out, with_line_ends(*c.pc_screen_out));
+    } else if (c.out == output_to::terminal && t == target::windows) {
+        const std::string screen = render_screen(base, out);
+        if (is_utf8_locale(c.locale)) {
+            EXPECT_EQ(screen, c.expected_out);
+        } else {
+            EXPECT_EQ(line_starts(screen), line_starts(c.expected_out)) << screen;
+        }
+    } else {
+        EXPECT_EQ(out, with_line_ends(c.expected_out));
+    }
+}
+
 class EndToEnd : public ::testing::TestWithParam<e2e_case> {};
 
 TEST_P(EndToEnd, Run)
@@ -391,7 +470,7 @@ TEST_P(EndToEnd, Run)
 
     const run_result result = run_program(base, work, c);
 
-    EXPECT_EQ(result.out, with_line_ends(c.expected_out));
+    check_output(base, c, result.out);
     EXPECT_EQ(result.err, with_line_ends(c.expected_err));
     EXPECT_EQ(result.status, c.expected_status);
     EXPECT_EQ(names_in(work), names_before) << "the program created or removed an entry";
@@ -475,6 +554,30 @@ fixture_table control_names_spec()
     return spec;
 }
 const std::string CONTROL_NAMES = build_table(control_names_spec());
+// The PC's own screen draws every byte but the controls as stored.
+const std::string CONTROL_NAMES_ON_PC_SCREEN =
+    " Top     1, gem.     2 pnt. van ?]0;owned?\n"
+    " Top     3, gem.     4 pnt. van ?[2J?[Hfake\n"
+    " Top     5, gem.     6 pnt. van a?b?c?d\n"
+    " Top     7, gem.     8 pnt. van ????\n"
+    " Top     9, gem.    10 pnt. van No\x89l \x80\xe9\xff\n";
+
+// Names as a Dutch, German or French player typed them into the game, in
+// the PC's code page 437, and one of the control bytes that would drive a
+// terminal: ESC, CR, LF, BEL and 0x9B, which is CSI to an 8-bit terminal.
+const std::string PC_NAMES = build_table({6,
+                                          {{39975, 2884, "Dani\x89l"},
+                                           {31002, 2550, "Zo\x89"},
+                                           {29500, 2210, "Chlo\x89"},
+                                           {27640, 1980, "J\x94rg M\x81ller"},
+                                           {12005, 975, "Fran\x87ois"},
+                                           {950, 95, "\x1b\r\n\x07\x9b"}}});
+const std::string PC_NAMES_ON_PC_SCREEN = " Top 39975, gem.  2884 pnt. van Dani\x89l\n"
+                                          " Top 31002, gem.  2550 pnt. van Zo\x89\n"
+                                          " Top 29500, gem.  2210 pnt. van Chlo\x89\n"
+                                          " Top 27640, gem.  1980 pnt. van J\x94rg M\x81ller\n"
+                                          " Top 12005, gem.   975 pnt. van Fran\x87ois\n"
+                                          " Top   950, gem.    95 pnt. van ????\x9b\n";
 
 const std::vector<e2e_case> CASES = {
     {"ListsEntriesInSlotOrder", {file("MORVAX.TOP", SAMPLE)}, SAMPLE_OUT, "", 0},
@@ -576,33 +679,71 @@ const std::vector<e2e_case> CASES = {
     {"SymlinkLoop", {symlink("MORVAX.TOP", "MORVAX.TOP")}, "", OPEN_FAILURE, 1},
     requiring({"ReadFailure", {symlink("MORVAX.TOP", "/proc/self/mem")}, "", READ_FAILURE, 1},
               needs::proc_mem),
-    {"TerminalShowsControlBytesOfNamesAsQuestionMarks",
-     {file("MORVAX.TOP", CONTROL_NAMES)},
-     " Top     1, gem.     2 pnt. van ?]0;owned?\n"
-     " Top     3, gem.     4 pnt. van ?[2J?[Hfake\n"
-     " Top     5, gem.     6 pnt. van a?b?c?d\n"
-     " Top     7, gem.     8 pnt. van ????\n"
-     " Top     9, gem.    10 pnt. van No\x89l \x80\xe9\xff\n",
-     "",
-     0,
-     {},
-     output_to::terminal},
-    {"PipeKeepsEveryByteOfNames",
-     {file("MORVAX.TOP", CONTROL_NAMES)},
-     " Top     1, gem.     2 pnt. van \x1b]0;owned\x07\n"
-     " Top     3, gem.     4 pnt. van \x1b[2J\x1b[Hfake\n"
-     " Top     5, gem.     6 pnt. van a\rb\nc\td\n"
-     " Top     7, gem.     8 pnt. van \x1a\x7f\x01\x1f\n"
-     " Top     9, gem.    10 pnt. van No\x89l \x80\xe9\xff\n",
-     "",
-     0},
-    {"TerminalWithNothingToList",
-     {file("MORVAX.TOP", build_table({}))},
-     "",
-     "",
-     0,
-     {},
-     output_to::terminal},
+    on_terminal({"TerminalOfAnotherCodeSetShowsControlAndHighBytesAsQuestionMarks",
+                 {file("MORVAX.TOP", CONTROL_NAMES)},
+                 " Top     1, gem.     2 pnt. van ?]0;owned?\n"
+                 " Top     3, gem.     4 pnt. van ?[2J?[Hfake\n"
+                 " Top     5, gem.     6 pnt. van a?b?c?d\n"
+                 " Top     7, gem.     8 pnt. van ????\n"
+                 " Top     9, gem.    10 pnt. van No?l ???\n",
+                 "",
+                 0},
+                "C", CONTROL_NAMES_ON_PC_SCREEN),
+    on_terminal({"Utf8TerminalShowsControlBytesAsThePcsGlyphs",
+                 {file("MORVAX.TOP", CONTROL_NAMES)},
+                 " Top     1, gem.     2 pnt. van \u2190]0;owned\u2022\n"
+                 " Top     3, gem.     4 pnt. van \u2190[2J\u2190[Hfake\n"
+                 " Top     5, gem.     6 pnt. van a\u266ab\u25d9c\u25cbd\n"
+                 " Top     7, gem.     8 pnt. van \u2192\u2302\u263a\u25bc\n"
+                 " Top     9, gem.    10 pnt. van No\u00ebl \u00c7\u0398\u00a0\n",
+                 "",
+                 0},
+                "C.UTF-8", CONTROL_NAMES_ON_PC_SCREEN),
+    on_terminal({"Utf8TerminalShowsNamesAsThePcDrewThem",
+                 {file("MORVAX.TOP", PC_NAMES)},
+                 " Top 39975, gem.  2884 pnt. van Dani\u00ebl\n"
+                 " Top 31002, gem.  2550 pnt. van Zo\u00eb\n"
+                 " Top 29500, gem.  2210 pnt. van Chlo\u00eb\n"
+                 " Top 27640, gem.  1980 pnt. van J\u00f6rg M\u00fcller\n"
+                 " Top 12005, gem.   975 pnt. van Fran\u00e7ois\n"
+                 " Top   950, gem.    95 pnt. van \u2190\u266a\u25d9\u2022\u00a2\n",
+                 "",
+                 0},
+                "C.UTF-8", PC_NAMES_ON_PC_SCREEN),
+    on_terminal({"TerminalOfAnotherCodeSetShowsLettersAsQuestionMarks",
+                 {file("MORVAX.TOP", PC_NAMES)},
+                 " Top 39975, gem.  2884 pnt. van Dani?l\n"
+                 " Top 31002, gem.  2550 pnt. van Zo?\n"
+                 " Top 29500, gem.  2210 pnt. van Chlo?\n"
+                 " Top 27640, gem.  1980 pnt. van J?rg M?ller\n"
+                 " Top 12005, gem.   975 pnt. van Fran?ois\n"
+                 " Top   950, gem.    95 pnt. van ?????\n",
+                 "",
+                 0},
+                "C", PC_NAMES_ON_PC_SCREEN),
+    in_locale({"PipeKeepsEveryByteOfLetters",
+               {file("MORVAX.TOP", PC_NAMES)},
+               " Top 39975, gem.  2884 pnt. van Dani\x89l\n"
+               " Top 31002, gem.  2550 pnt. van Zo\x89\n"
+               " Top 29500, gem.  2210 pnt. van Chlo\x89\n"
+               " Top 27640, gem.  1980 pnt. van J\x94rg M\x81ller\n"
+               " Top 12005, gem.   975 pnt. van Fran\x87ois\n"
+               " Top   950, gem.    95 pnt. van \x1b\r\n\x07\x9b\n",
+               "",
+               0},
+              "C.UTF-8"),
+    in_locale({"PipeKeepsEveryByteOfNames",
+               {file("MORVAX.TOP", CONTROL_NAMES)},
+               " Top     1, gem.     2 pnt. van \x1b]0;owned\x07\n"
+               " Top     3, gem.     4 pnt. van \x1b[2J\x1b[Hfake\n"
+               " Top     5, gem.     6 pnt. van a\rb\nc\td\n"
+               " Top     7, gem.     8 pnt. van \x1a\x7f\x01\x1f\n"
+               " Top     9, gem.    10 pnt. van No\x89l \x80\xe9\xff\n",
+               "",
+               0},
+              "C.UTF-8"),
+    on_terminal({"TerminalWithNothingToList", {file("MORVAX.TOP", build_table({}))}, "", "", 0},
+                "C.UTF-8"),
     {"StdoutFull", {file("MORVAX.TOP", SAMPLE)}, "", WRITE_FAILURE, 1, {}, output_to::dev_full},
     {"StdoutFullEmptyTable",
      {file("MORVAX.TOP", build_table({}))},

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 #include "decoded_table.h"
 #include "lister.h"
@@ -14,10 +15,10 @@
 
 namespace {
 
-std::string print(const score_table &table, bool terminal = false)
+std::string print(const score_table &table, terminal shown_on = terminal::none)
 {
     static char listing[LISTING_CAPACITY];
-    const std::size_t length = format_listing(&table, terminal, listing);
+    const std::size_t length = format_listing(&table, shown_on, listing);
     return {listing, length};
 }
 
@@ -118,20 +119,114 @@ TEST(ReadAndPrint, RandomBytesOfEveryLength)
     }
 }
 
-// Every byte a name can hold, alone in its name, on a terminal and off it:
-// only the control bytes change, only on a terminal, and the rest of the
-// line is never touched.
-TEST(PrintScoreTable, OnATerminalControlBytesOfNamesShowAsQuestionMarks)
+// What glibc's own converter makes of one byte of code page 437: an oracle
+// apart from the program's table, which uses no iconv.
+std::string iconv_from_pc(char byte)
 {
+    const iconv_t converter = iconv_open("UTF-8", "IBM437");
+    if (converter == reinterpret_cast<iconv_t>(-1)) {
+        return "(no IBM437 converter)";
+    }
+    char in[] = {byte};
+    char out[8];
+    char *in_at = in;
+    char *out_at = out;
+    std::size_t in_left = sizeof in;
+    std::size_t out_left = sizeof out;
+    const std::size_t converted = iconv(converter, &in_at, &in_left, &out_at, &out_left);
+    (void)iconv_close(converter);
+    if (converted == static_cast<std::size_t>(-1)) {
+        return "(not converted)";
+    }
+    return {out, static_cast<std::size_t>(out_at - out)};
+}
+
+std::string utf8_of(char32_t code)
+{
+    std::string text;
+    if (code < 0x80) {
+        text += static_cast<char>(code);
+    } else if (code < 0x800) {
+        text += static_cast<char>(0xC0 | code >> 6);
+        text += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        text += static_cast<char>(0xE0 | code >> 12);
+        text += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+        text += static_cast<char>(0x80 | (code & 0x3F));
+    }
+    return text;
+}
+
+// The glyphs the PC's screen draws for its control bytes, 0x01 to 0x1F, and
+// for 0x7F.
+const char32_t PC_CONTROL_GLYPHS[] = {
+    U'\u263A', U'\u263B', U'\u2665', U'\u2666', U'\u2663', U'\u2660', U'\u2022', U'\u25D8',
+    U'\u25CB', U'\u25D9', U'\u2642', U'\u2640', U'\u266A', U'\u266B', U'\u263C', U'\u25BA',
+    U'\u25C4', U'\u2195', U'\u203C', U'\u00B6', U'\u00A7', U'\u25AC', U'\u21A8', U'\u2191',
+    U'\u2193', U'\u2192', U'\u2190', U'\u221F', U'\u2194', U'\u25B2', U'\u25BC'};
+const char32_t PC_DELETE_GLYPH = U'\u2302';
+
+// What each kind of output shows for one byte of a name.
+std::string shown(int value, terminal shown_on)
+{
+    const char c = static_cast<char>(value);
+    const bool control = value < 0x20 || value == 0x7F;
+    switch (shown_on) {
+    case terminal::none:
+        return {c};
+    case terminal::pc_screen:
+        return {control ? '?' : c};
+    case terminal::ascii:
+        return {control || value >= 0x80 ? '?' : c};
+    case terminal::utf8:
+        if (value < 0x20) {
+            return utf8_of(PC_CONTROL_GLYPHS[value - 1]);
+        }
+        if (value == 0x7F) {
+            return utf8_of(PC_DELETE_GLYPH);
+        }
+        return value < 0x80 ? std::string{c} : iconv_from_pc(c);
+    }
+    return "";
+}
+
+// Every byte a name can hold, alone in its name, on each kind of output:
+// only the name's byte changes, and the rest of the line is never touched.
+TEST(PrintScoreTable, EachOutputShowsEveryByteOfANameItsOwnWay)
+{
+    const terminal kinds[] = {terminal::none, terminal::pc_screen, terminal::ascii, terminal::utf8};
     for (int value = 1; value <= 255; ++value) {
         const char c = static_cast<char>(value);
         const score_table table =
             decoded(build_table({1, {{-7, 123456, std::string("<") + c + ">"}}}));
         const std::string line_start = " Top    -7, gem. 123456 pnt. van <";
-        const bool control = value < 0x20 || value == 0x7F;
-        EXPECT_EQ(print(table, false), line_start + c + ">\n") << value;
-        EXPECT_EQ(print(table, true), line_start + (control ? '?' : c) + ">\n") << value;
+        for (const terminal kind : kinds) {
+            EXPECT_EQ(print(table, kind), line_start + shown(value, kind) + ">\n")
+                << "byte " << value << " on kind " << static_cast<int>(kind);
+        }
     }
+}
+
+// A name that fills its slot with the widest characters fits the line.
+TEST(PrintScoreTable, AFullNameOfWideCharactersFitsTheListing)
+{
+    fixture_table spec = full_table(20);
+    for (fixture_entry &entry : spec.entries) {
+        entry.best = INT32_MIN;
+        entry.average = INT32_MIN;
+        entry.name = std::string(22, '\xdb');
+    }
+    std::string block;
+    for (int i = 0; i < 22; ++i) {
+        block += "\u2588";
+    }
+    const std::string line = " Top -2147483648, gem. -2147483648 pnt. van " + block + "\n";
+    std::string expected;
+    for (int i = 0; i < 20; ++i) {
+        expected += line;
+    }
+    EXPECT_EQ(print(decoded(build_table(spec)), terminal::utf8), expected);
+    EXPECT_EQ(expected.size(), LISTING_CAPACITY);
 }
 
 } // namespace
