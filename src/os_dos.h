@@ -10,6 +10,9 @@ constexpr unsigned STDOUT_HANDLE = 1;
 constexpr unsigned STDERR_HANDLE = 2;
 
 constexpr unsigned FUNCTION_SHIFT = 8; // the function number goes in AH
+constexpr unsigned SET_VECTOR = 0x25;
+constexpr unsigned GET_VECTOR = 0x35;
+constexpr unsigned DOS_VECTOR = 0x21; // in AL, for the two above
 constexpr unsigned CREATE_FILE = 0x3C;
 constexpr unsigned OPEN_FILE = 0x3D;
 constexpr unsigned OPEN_READ_ONLY = 0x00; // in AL: a read-only file opens too

@@ -2,7 +2,7 @@
 // whose shell can neither redirect standard error nor hand an exit code to
 // the host:
 //
-//   RUNCASE [/S] OUTDIR PROGRAM [ARGUMENTS]
+//   RUNCASE [/S] [/F:FAULT] OUTDIR PROGRAM [ARGUMENTS]
 //
 // Standard output goes to OUTDIR\STDOUT.TXT, standard error to
 // OUTDIR\STDERR.TXT, and the program's exit code, in decimal, to
@@ -11,6 +11,15 @@
 // With /S standard output stays on the console, as when a user runs the
 // program at the prompt: the screen is cleared first, and what it shows
 // afterwards, row by row without trailing blanks, goes to STDOUT.TXT.
+//
+// /F: makes one fault for the program, as an old PC would meet it:
+//   FULL    a write to standard output takes nothing: the disk is full
+//   SHORT   such a write takes half of what it is given: a nearly full disk
+//   ERROR   such a write fails with an error
+//   READ    a read of the file the program opened fails with an error
+//   CLOSED  standard output is closed when the program starts
+// The first four come from a handler on int 21h that RUNCASE puts in front of
+// DOS for the program's run only.
 #include <cstddef>
 #include <cstdint>
 
@@ -51,6 +60,82 @@ execute_program:
 extern "C" [[gnu::regparm(0)]] unsigned execute_program(const char *program,
                                                         const void *parameters);
 
+// The handler that fails one call of the program's. It lives in RUNCASE's
+// own memory, which stays allocated while the program runs, and finds its
+// settings through CS, since DS is the caller's. Every call it does not fail
+// goes on to DOS with a far jump, so DOS sees the caller's own registers and
+// flags. A failed call returns through the flags image that the interrupt
+// pushed, only its carry changed, so that the caller gets back its own
+// interrupt and direction flags. Plain 16-bit code: under .code16gcc iret
+// and the far jump would take their 32-bit forms.
+asm(R"(
+    .data
+    .globl fault_function, fault_handle, fault_answer, fault_carry
+    .globl fault_halves, fault_tracks_open, dos_vector
+fault_function:    .word 0
+fault_handle:      .word 0
+fault_answer:      .word 0
+fault_carry:       .word 0
+fault_halves:      .word 0
+fault_tracks_open: .word 0
+dos_vector:        .word 0, 0
+    .text
+    .code16
+    .globl fault_handler
+fault_handler:
+    cmpb %cs:fault_function, %ah
+    je .Lfault_matching_function
+    cmpb $0x3D, %ah
+    je .Lfault_open
+.Lfault_chain:
+    ljmpw *%cs:dos_vector
+.Lfault_matching_function:
+    cmpw %cs:fault_handle, %bx
+    jne .Lfault_chain
+    cmpw $0, %cs:fault_halves
+    je .Lfault_answer
+    cmpw $1, %cx
+    jbe .Lfault_chain
+    shrw %cx
+    jmp .Lfault_chain
+.Lfault_answer:
+    movw %cs:fault_answer, %ax
+    cmpw $0, %cs:fault_carry
+    jne .Lfault_set_carry
+    jmp .Lfault_clear_carry
+.Lfault_open:
+    cmpw $0, %cs:fault_tracks_open
+    je .Lfault_chain
+    pushfw
+    lcallw *%cs:dos_vector
+    jc .Lfault_set_carry
+    movw %ax, %cs:fault_handle
+.Lfault_clear_carry:
+    pushw %bp
+    movw %sp, %bp
+    andw $0xFFFE, 6(%bp)
+    popw %bp
+    iretw
+.Lfault_set_carry:
+    pushw %bp
+    movw %sp, %bp
+    orw $1, 6(%bp)
+    popw %bp
+    iretw
+    .code16gcc
+)");
+
+extern "C" {
+void fault_handler();
+extern std::uint16_t fault_function;    // AH of the call to fail
+extern std::uint16_t fault_handle;      // and BX
+extern std::uint16_t fault_answer;      // AX it answers with
+extern std::uint16_t fault_carry;       // nonzero: it answers with the carry set
+extern std::uint16_t fault_halves;      // nonzero: it passes the call on with CX halved
+extern std::uint16_t fault_tracks_open; // nonzero: BX is the handle the program opens
+extern std::uint16_t dos_vector[2];     // DOS's own handler: offset, segment
+}
+
 namespace {
 
 constexpr std::uintptr_t COMMAND_TAIL_LENGTH = 0x80; // in the program segment prefix
@@ -64,6 +149,28 @@ constexpr unsigned NOT_RUN = 127;
 constexpr unsigned DECIMAL_BASE = 10;
 constexpr char CARRIAGE_RETURN = '\r';
 constexpr char SCREEN_OPTION[] = "/S";
+constexpr char FAULT_OPTION[] = "/F:";
+
+constexpr unsigned ACCESS_DENIED = 5; // the DOS error a failed call answers with
+constexpr std::uint16_t NO_HANDLE = 0xFFFF;
+
+// How the handler fails a call; CLOSED needs no handler.
+struct fault {
+    const char *name;
+    std::uint16_t function;
+    std::uint16_t handle;
+    std::uint16_t answer;
+    bool carry;
+    bool halves;
+    bool tracks_open;
+};
+constexpr fault FAULTS[] = {
+    {"FULL", WRITE_FILE, STDOUT_HANDLE, 0, false, false, false},
+    {"SHORT", WRITE_FILE, STDOUT_HANDLE, 0, false, true, false},
+    {"ERROR", WRITE_FILE, STDOUT_HANDLE, ACCESS_DENIED, true, false, false},
+    {"READ", READ_FILE, NO_HANDLE, ACCESS_DENIED, true, false, true},
+};
+constexpr char CLOSED_FAULT[] = "CLOSED";
 
 // The colour text screen, 80 columns of character and attribute bytes.
 constexpr std::uint16_t TEXT_SCREEN_SEGMENT = 0xB800;
@@ -118,16 +225,23 @@ const char *take_word(const char *tail, const char *end, char *word)
     return tail;
 }
 
+// What follows `prefix` in `word`, in either case, or nullptr.
+const char *option_value(const char *word, const char *prefix)
+{
+    constexpr char CASE_BIT = 0x20;
+    for (; *prefix != '\0'; ++word, ++prefix) {
+        if ((*word | CASE_BIT) != (*prefix | CASE_BIT)) {
+            return nullptr;
+        }
+    }
+    return word;
+}
+
 // Whether `word` is `option`, in either case.
 bool is_option(const char *word, const char *option)
 {
-    constexpr char CASE_BIT = 0x20;
-    for (; *option != '\0'; ++word, ++option) {
-        if ((*word | CASE_BIT) != (*option | CASE_BIT)) {
-            return false;
-        }
-    }
-    return *word == '\0';
+    const char *rest = option_value(word, option);
+    return rest != nullptr && *rest == '\0';
 }
 
 void join_path(char *path, const char *directory, const char *name)
@@ -240,6 +354,44 @@ void save_screen(const char *path)
     close_file(file);
 }
 
+// Puts the handler in front of DOS, set up for `f`.
+void install_fault(const fault &f)
+{
+    fault_function = f.function;
+    fault_handle = f.handle;
+    fault_answer = f.answer;
+    fault_carry = f.carry ? 1 : 0;
+    fault_halves = f.halves ? 1 : 0;
+    fault_tracks_open = f.tracks_open ? 1 : 0;
+    std::uint16_t offset = 0;
+    std::uint16_t segment = 0;
+    asm volatile("pushw %%es\n\t"
+                 "int $0x21\n\t"
+                 "movw %%es, %1\n\t"
+                 "popw %%es"
+                 : "=b"(offset), "=r"(segment)
+                 : "a"(call_number(GET_VECTOR, DOS_VECTOR))
+                 : "memory");
+    dos_vector[0] = offset;
+    dos_vector[1] = segment;
+    dos_registers r{call_number(SET_VECTOR, DOS_VECTOR), 0, 0,
+                    offset_of(reinterpret_cast<const void *>(&fault_handler))};
+    (void)call_dos(&r);
+}
+
+// Gives DOS its own vector back, before anything else can run: the handler's
+// memory is freed when RUNCASE ends.
+void remove_fault()
+{
+    asm volatile("pushw %%ds\n\t"
+                 "movw %2, %%ds\n\t"
+                 "int $0x21\n\t"
+                 "popw %%ds"
+                 :
+                 : "a"(call_number(SET_VECTOR, DOS_VECTOR)), "d"(dos_vector[0]), "r"(dos_vector[1])
+                 : "memory");
+}
+
 unsigned run_program()
 {
     const std::uint16_t segment = own_segment();
@@ -268,19 +420,43 @@ int main()
     if (on_screen) {
         tail = take_word(tail, end, directory);
     }
+    char fault_word[PATH_CAPACITY];
+    const char *fault_name = option_value(directory, FAULT_OPTION);
+    if (fault_name != nullptr) {
+        // The next word goes where this one is.
+        join_path(fault_word, "", fault_name);
+        fault_name = fault_word;
+        tail = take_word(tail, end, directory);
+    }
     tail = take_word(tail, end, program_path);
     set_child_tail(tail, end);
     join_path(stdout_path, directory, "STDOUT.TXT");
     join_path(stderr_path, directory, "STDERR.TXT");
     join_path(status_path, directory, "STATUS.TXT");
 
+    const bool stdout_closed = fault_name != nullptr && is_option(fault_name, CLOSED_FAULT);
     if (on_screen) {
         (void)call_video(SET_TEXT_MODE);
+    } else if (stdout_closed) {
+        close_file(create_file(stdout_path));
+        close_file(STDOUT_HANDLE);
     } else {
         redirect(STDOUT_HANDLE, stdout_path);
     }
     redirect(STDERR_HANDLE, stderr_path);
+    const fault *injected = nullptr;
+    for (const fault &f : FAULTS) {
+        if (fault_name != nullptr && is_option(fault_name, f.name)) {
+            injected = &f;
+        }
+    }
+    if (injected != nullptr) {
+        install_fault(*injected);
+    }
     const unsigned status = run_program();
+    if (injected != nullptr) {
+        remove_fault();
+    }
     if (on_screen) {
         save_screen(stdout_path);
     }

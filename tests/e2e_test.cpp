@@ -97,14 +97,45 @@ dir_entry with_mode(dir_entry entry, fs::perms mode)
     return entry;
 }
 
-// Where the program's standard output goes: a file the test reads, /dev/full,
-// nowhere (closed), or a pseudo-terminal in raw mode, which adds no CR.
-enum class output_to { capture, dev_full, closed, terminal };
+// Where the program's standard output goes: a file the test reads, or a
+// pseudo-terminal in raw mode, which adds no CR.
+enum class output_to { capture, terminal };
+
+// A fault the run meets. The host makes each in its own way: /dev/full, a
+// terminal that has hung up, a closed descriptor, /proc/self/mem in the
+// score file's place. The DOS launcher has RUNCASE make it inside DOS.
+enum class fault {
+    none,
+    disk_full,     // the listing cannot be written: the disk takes nothing
+    short_write,   // the disk takes only part of each write: it is nearly full
+    write_error,   // a write to standard output fails with an error
+    stdout_closed, // standard output is closed when the program starts
+    read_error,    // reading the score file fails
+};
+
+// The fault's name for the DOS launcher (GREMSEL_TEST_FAULT).
+const char *fault_name(fault f)
+{
+    switch (f) {
+    case fault::disk_full:
+        return "disk-full";
+    case fault::short_write:
+        return "short-write";
+    case fault::write_error:
+        return "write-error";
+    case fault::stdout_closed:
+        return "stdout-closed";
+    case fault::read_error:
+        return "read-error";
+    case fault::none:
+        break;
+    }
+    return "";
+}
 
 enum class needs {
     nothing,
     not_root,
-    proc_mem,
     // Entries whose names differ only in letter case. A Windows or DOS file
     // system cannot hold them, and such a build leaves matching names to it;
     // an emulator that maps it onto a POSIX directory picks by listing order.
@@ -137,34 +168,6 @@ target program_target()
     return has_suffix(exe, ".com") ? target::dos : target::posix;
 }
 
-// Why a case cannot run against this program, or nullptr when it can.
-const char *reason_to_skip(needs requirement, output_to out)
-{
-    const target t = program_target();
-    if (t == target::dos && out == output_to::dev_full) {
-        return "DOS has no /dev/full to write to";
-    }
-    if (t == target::dos && out == output_to::closed) {
-        return "DOS cannot start a program with its standard output closed";
-    }
-    switch (requirement) {
-    case needs::not_root:
-        return geteuid() == 0 ? "permissions do not stop root from reading" : nullptr;
-    case needs::proc_mem:
-        if (t == target::dos) {
-            return "DOS cannot reach the host's /proc/self/mem";
-        }
-        return fs::exists("/proc/self/mem") ? nullptr : "no /proc/self/mem to fail a read with";
-    case needs::case_distinct_names:
-        return t == target::posix
-                   ? nullptr
-                   : "a Windows or DOS file system holds no two names that differ only in case";
-    case needs::nothing:
-        break;
-    }
-    return nullptr;
-}
-
 struct e2e_case {
     std::string title;
     std::vector<dir_entry> entries;
@@ -174,6 +177,7 @@ struct e2e_case {
     std::vector<std::string> args = {};
     output_to out = output_to::capture;
     needs requirement = needs::nothing;
+    fault meets = fault::none;
     std::string locale = ""; // LC_ALL for the run, when set
     // What the PC's own screen shows, where it differs from expected_out.
     std::optional<std::string> pc_screen_out = std::nullopt;
@@ -182,6 +186,12 @@ struct e2e_case {
 e2e_case requiring(e2e_case c, needs requirement)
 {
     c.requirement = requirement;
+    return c;
+}
+
+e2e_case meeting(e2e_case c, fault f)
+{
+    c.meets = f;
     return c;
 }
 
@@ -198,6 +208,40 @@ e2e_case in_locale(e2e_case c, const char *locale)
 {
     c.locale = locale;
     return c;
+}
+
+// Why a case cannot run against this program, or nullptr when it can.
+const char *reason_to_skip(const e2e_case &c)
+{
+    const target t = program_target();
+    if (t != target::dos) {
+        switch (c.meets) {
+        case fault::disk_full:
+            return fs::exists("/dev/full") ? nullptr : "no /dev/full to write to";
+        case fault::short_write:
+            return "only DOS's write, through RUNCASE, takes fewer bytes than asked here";
+        case fault::read_error:
+            return fs::exists("/proc/self/mem") ? nullptr : "no /proc/self/mem to fail a read with";
+        case fault::write_error:
+        case fault::stdout_closed:
+        case fault::none:
+            break;
+        }
+    }
+    switch (c.requirement) {
+    case needs::not_root:
+        if (t == target::dos) {
+            return "DOS has no read permission to take away: a file it sees, it reads";
+        }
+        return geteuid() == 0 ? "permissions do not stop root from reading" : nullptr;
+    case needs::case_distinct_names:
+        return t == target::posix
+                   ? nullptr
+                   : "a Windows or DOS file system holds no two names that differ only in case";
+    case needs::nothing:
+        break;
+    }
+    return nullptr;
 }
 
 // Names the case in test output instead of dumping its bytes.
@@ -228,14 +272,20 @@ void write_whole(const fs::path &path, const std::string &bytes)
 [[noreturn]] void exec_program(const fs::path &work, const fs::path &out_file,
                                const fs::path &err_file, int terminal_fd, const e2e_case &c)
 {
-    const output_to out = c.out;
     const std::vector<std::string> &args = c.args;
     if (!c.locale.empty() && setenv("LC_ALL", c.locale.c_str(), 1) != 0) {
         _exit(126);
     }
+    // Only the DOS launcher makes a fault itself; on the host it is made here.
+    const bool host_fault = program_target() != target::dos;
+    if (host_fault || c.meets == fault::none) {
+        (void)unsetenv("GREMSEL_TEST_FAULT");
+    } else if (setenv("GREMSEL_TEST_FAULT", fault_name(c.meets), 1) != 0) {
+        _exit(126);
+    }
     const int in_fd = open("/dev/null", O_RDONLY);
-    const int out_fd = out == output_to::terminal ? terminal_fd
-                       : out == output_to::dev_full
+    const int out_fd = terminal_fd >= 0 ? terminal_fd
+                       : host_fault && c.meets == fault::disk_full
                            ? open("/dev/full", O_WRONLY)
                            : open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int err_fd = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -249,7 +299,7 @@ void write_whole(const fs::path &path, const std::string &bytes)
             close(fd);
         }
     }
-    if (out == output_to::closed) {
+    if (host_fault && c.meets == fault::stdout_closed) {
         close(STDOUT_FILENO);
     }
     std::vector<std::string> words;
@@ -311,21 +361,28 @@ run_result run_program(const fs::path &base, const fs::path &work, const e2e_cas
 {
     const fs::path out_file = base / "stdout";
     const fs::path err_file = base / "stderr";
+    // A terminal that has hung up fails every write with EIO.
+    const bool hung_up = c.meets == fault::write_error && program_target() != target::dos;
     terminal tty;
-    if (c.out == output_to::terminal) {
+    if (c.out == output_to::terminal || hung_up) {
         tty = open_terminal();
         if (tty.program_side < 0) {
             ADD_FAILURE() << "no pseudo-terminal: " << std::strerror(errno);
             return {"", "", -1};
         }
     }
+    if (hung_up) {
+        close(tty.controller);
+    }
     const pid_t pid = fork();
     if (pid == 0) {
         exec_program(work, out_file, err_file, tty.program_side, c);
     }
     std::string shown;
-    if (c.out == output_to::terminal) {
+    if (tty.program_side >= 0) {
         close(tty.program_side);
+    }
+    if (c.out == output_to::terminal) {
         shown = drain(tty.controller);
         close(tty.controller);
     }
@@ -450,7 +507,7 @@ class EndToEnd : public ::testing::TestWithParam<e2e_case> {};
 TEST_P(EndToEnd, Run)
 {
     const e2e_case &c = GetParam();
-    if (const char *reason = reason_to_skip(c.requirement, c.out)) {
+    if (const char *reason = reason_to_skip(c)) {
         GTEST_SKIP() << reason;
     }
     std::string base_template = (fs::temp_directory_path() / "gremsel-e2e-XXXXXX").string();
@@ -465,6 +522,13 @@ TEST_P(EndToEnd, Run)
         if (!shot.path.empty()) {
             files.push_back(shot);
         }
+    }
+    if (c.meets == fault::read_error && program_target() != target::dos) {
+        // A file whose read fails: the kernel refuses to read this process's
+        // memory at offset 0.
+        fs::remove(work / "MORVAX.TOP");
+        fs::create_symlink("/proc/self/mem", work / "MORVAX.TOP");
+        files.clear();
     }
     const std::vector<std::string> names_before = names_in(work);
 
@@ -504,6 +568,20 @@ fixture_table with_length(fixture_table spec, std::size_t length)
 {
     spec.length = length;
     return spec;
+}
+
+// What a disk that takes half of each write keeps of `lines` written as DOS
+// text: each line's bytes and its CR LF go out in writes of their own.
+std::string halved_text_writes(const std::string &lines)
+{
+    std::string kept;
+    for (std::size_t at = 0; at < lines.size();) {
+        const std::size_t end = lines.find('\n', at);
+        const std::size_t length = end - at;
+        kept += lines.substr(at, length / 2) + "\r";
+        at = end + 1;
+    }
+    return kept;
 }
 
 const std::string OTHER = build_table({1, {{5, 5, "ander"}}});
@@ -677,8 +755,7 @@ const std::vector<e2e_case> CASES = {
                1},
               needs::case_distinct_names),
     {"SymlinkLoop", {symlink("MORVAX.TOP", "MORVAX.TOP")}, "", OPEN_FAILURE, 1},
-    requiring({"ReadFailure", {symlink("MORVAX.TOP", "/proc/self/mem")}, "", READ_FAILURE, 1},
-              needs::proc_mem),
+    meeting({"ReadFailure", {file("MORVAX.TOP", SAMPLE)}, "", READ_FAILURE, 1}, fault::read_error),
     on_terminal({"TerminalOfAnotherCodeSetShowsControlAndHighBytesAsQuestionMarks",
                  {file("MORVAX.TOP", CONTROL_NAMES)},
                  " Top     1, gem.     2 pnt. van ?]0;owned?\n"
@@ -744,22 +821,21 @@ const std::vector<e2e_case> CASES = {
               "C.UTF-8"),
     on_terminal({"TerminalWithNothingToList", {file("MORVAX.TOP", build_table({}))}, "", "", 0},
                 "C.UTF-8"),
-    {"StdoutFull", {file("MORVAX.TOP", SAMPLE)}, "", WRITE_FAILURE, 1, {}, output_to::dev_full},
-    {"StdoutFullEmptyTable",
-     {file("MORVAX.TOP", build_table({}))},
-     "",
-     "",
-     0,
-     {},
-     output_to::dev_full},
-    {"StdoutClosed", {file("MORVAX.TOP", SAMPLE)}, "", WRITE_FAILURE, 1, {}, output_to::closed},
-    {"StdoutClosedEmptyTable",
-     {file("MORVAX.TOP", build_table({}))},
-     "",
-     "",
-     0,
-     {},
-     output_to::closed},
+    meeting({"StdoutFull", {file("MORVAX.TOP", SAMPLE)}, "", WRITE_FAILURE, 1}, fault::disk_full),
+    meeting({"StdoutFullEmptyTable", {file("MORVAX.TOP", build_table({}))}, "", "", 0},
+            fault::disk_full),
+    meeting({"StdoutNearlyFull",
+             {file("MORVAX.TOP", SAMPLE)},
+             halved_text_writes(SAMPLE_OUT),
+             WRITE_FAILURE,
+             1},
+            fault::short_write),
+    meeting({"StdoutWriteError", {file("MORVAX.TOP", SAMPLE)}, "", WRITE_FAILURE, 1},
+            fault::write_error),
+    meeting({"StdoutClosed", {file("MORVAX.TOP", SAMPLE)}, "", WRITE_FAILURE, 1},
+            fault::stdout_closed),
+    meeting({"StdoutClosedEmptyTable", {file("MORVAX.TOP", build_table({}))}, "", "", 0},
+            fault::stdout_closed),
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, EndToEnd, ::testing::ValuesIn(CASES),
