@@ -1,5 +1,6 @@
 # Writes the FreeDOS package GREMSEL.ZIP: APPINFO\GREMSEL.LSM, BIN\GREMSEL.COM
-# and DOC\GREMSEL\, every name 8.3 and upper case, every text CR LF. Run by
+# and DOC\GREMSEL\ (the README, the licence and MORVAX.KSY, the file's
+# description), every name 8.3 and upper case, every text CR LF. Run by
 # the DOS build:
 #   cmake -DSOURCE_DIR=... -DPROGRAM=.../GREMSEL.COM -DSTAGE=... -DOUTPUT=.../GREMSEL.ZIP
 #         -DPROJECT_VERSION=... -DGREMSEL_RELEASE_DATE=YYYY-MM-DD -P dos_package.cmake
@@ -18,13 +19,15 @@ gremsel_write_crlf_text("${SOURCE_DIR}/packaging/dos/GREMSEL.LSM.in"
 gremsel_write_crlf_text("${SOURCE_DIR}/packaging/dos/README.TXT"
   "${STAGE}/DOC/GREMSEL/README.TXT" CONFIGURE)
 gremsel_write_crlf_text("${SOURCE_DIR}/LICENSE" "${STAGE}/DOC/GREMSEL/LICENSE.TXT" CONFIGURE)
+gremsel_write_crlf_text("${SOURCE_DIR}/format/morvax_top.ksy" "${STAGE}/DOC/GREMSEL/MORVAX.KSY")
 file(COPY_FILE "${PROGRAM}" "${STAGE}/BIN/GREMSEL.COM")
 
 # Files only, named one by one, so that the archive's order never depends on
 # a listing (unzipping makes the folders), and stamped with the release date,
 # so that two builds give the same bytes.
 set(members
-  APPINFO/GREMSEL.LSM BIN/GREMSEL.COM DOC/GREMSEL/README.TXT DOC/GREMSEL/LICENSE.TXT)
+  APPINFO/GREMSEL.LSM BIN/GREMSEL.COM DOC/GREMSEL/README.TXT DOC/GREMSEL/LICENSE.TXT
+  DOC/GREMSEL/MORVAX.KSY)
 file(REMOVE "${OUTPUT}")
 execute_process(
   COMMAND "${CMAKE_COMMAND}" -E tar cf "${OUTPUT}" --format=zip

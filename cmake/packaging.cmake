@@ -2,17 +2,19 @@
 # Debian package on Linux, a ZIP download on Windows. The DOS package is
 # written by the DOS build itself.
 if(WIN32)
-  # A Windows download is one folder: the program beside its README and
-  # licence, as text in CR LF for Notepad and friends.
+  # A Windows download is one folder: the program beside a README of its
+  # own, the licence and the file's description, as text in CR LF for
+  # Notepad and friends.
   install(TARGETS gremsel RUNTIME DESTINATION .)
   include(cmake/crlf_text.cmake)
   function(gremsel_install_windows_text source installed_name)
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${source}")
-    gremsel_write_crlf_text("${source}" "${PROJECT_BINARY_DIR}/${installed_name}")
+    gremsel_write_crlf_text("${source}" "${PROJECT_BINARY_DIR}/${installed_name}" CONFIGURE)
     install(FILES "${PROJECT_BINARY_DIR}/${installed_name}" DESTINATION .)
   endfunction()
-  gremsel_install_windows_text("${PROJECT_SOURCE_DIR}/README.md" README.txt)
+  gremsel_install_windows_text("${PROJECT_SOURCE_DIR}/packaging/windows/README.txt" README.txt)
   gremsel_install_windows_text("${PROJECT_SOURCE_DIR}/LICENSE" LICENSE.txt)
+  gremsel_install_windows_text("${PROJECT_SOURCE_DIR}/format/morvax_top.ksy" morvax_top.ksy)
 elseif(NOT GREMSEL_PLATFORM STREQUAL "dos")
   install(TARGETS gremsel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
@@ -33,7 +35,7 @@ elseif(NOT GREMSEL_PLATFORM STREQUAL "dos")
   endfunction()
   gremsel_install_gzipped("${PROJECT_SOURCE_DIR}/man/gremsel.1" "${CMAKE_INSTALL_MANDIR}/man1" gremsel.1)
   gremsel_install_gzipped("${PROJECT_SOURCE_DIR}/packaging/changelog" "${CMAKE_INSTALL_DOCDIR}" changelog)
-  install(FILES packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES packaging/copyright format/morvax_top.ksy DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
 
 # Packages are reproducible: every time stamp in them is SOURCE_DATE_EPOCH,
@@ -50,6 +52,7 @@ else()
   endif()
   if(NOT GREMSEL_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$")
     set(GREMSEL_SOURCE_DATE_EPOCH "") # not a clone: cpack stamps the time it runs
+    message(NOTICE "gremsel: no git commit time and no SOURCE_DATE_EPOCH: packages get the build's time and are not reproducible")
   endif()
 endif()
 configure_file(cmake/cpack_project_config.cmake.in cpack_project_config.cmake @ONLY)
