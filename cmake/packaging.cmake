@@ -15,6 +15,11 @@ if(WIN32)
   gremsel_install_windows_text("${PROJECT_SOURCE_DIR}/packaging/windows/README.txt" README.txt)
   gremsel_install_windows_text("${PROJECT_SOURCE_DIR}/LICENSE" LICENSE.txt)
   gremsel_install_windows_text("${PROJECT_SOURCE_DIR}/format/morvax_top.ksy" morvax_top.ksy)
+  # The browser edition's page, from a web build (cmake --workflow --preset web).
+  set(GREMSEL_WEB_PAGE "" CACHE FILEPATH "gremsel.html to put in the Windows download")
+  if(GREMSEL_WEB_PAGE)
+    install(FILES "${GREMSEL_WEB_PAGE}" DESTINATION .)
+  endif()
 elseif(NOT GREMSEL_PLATFORM STREQUAL "dos")
   install(TARGETS gremsel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 

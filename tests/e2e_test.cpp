@@ -142,7 +142,7 @@ enum class needs {
     case_distinct_names,
 };
 
-enum class target { posix, windows, dos };
+enum class target { posix, windows, dos, wasi };
 
 bool has_suffix(const std::string &name, const char *suffix)
 {
@@ -164,6 +164,9 @@ target program_target()
     const std::string &exe = program().executable;
     if (has_suffix(exe, ".exe")) {
         return target::windows;
+    }
+    if (has_suffix(exe, ".wasm")) {
+        return target::wasi;
     }
     return has_suffix(exe, ".com") ? target::dos : target::posix;
 }
@@ -210,11 +213,22 @@ e2e_case in_locale(e2e_case c, const char *locale)
     return c;
 }
 
+// The DOS launcher has RUNCASE make a fault inside DOS, and the WASI launcher
+// makes it at the program's WASI calls; for any other the host makes it.
+bool launcher_makes_faults()
+{
+    const target t = program_target();
+    return t == target::dos || t == target::wasi;
+}
+
 // Why a case cannot run against this program, or nullptr when it can.
 const char *reason_to_skip(const e2e_case &c)
 {
     const target t = program_target();
-    if (t != target::dos) {
+    if (t == target::wasi && c.meets == fault::short_write) {
+        return "a POSIX write that takes fewer bytes than asked is retried, not failed";
+    }
+    if (!launcher_makes_faults()) {
         switch (c.meets) {
         case fault::disk_full:
             return fs::exists("/dev/full") ? nullptr : "no /dev/full to write to";
@@ -235,7 +249,7 @@ const char *reason_to_skip(const e2e_case &c)
         }
         return geteuid() == 0 ? "permissions do not stop root from reading" : nullptr;
     case needs::case_distinct_names:
-        return t == target::posix
+        return t == target::posix || t == target::wasi
                    ? nullptr
                    : "a Windows or DOS file system holds no two names that differ only in case";
     case needs::nothing:
@@ -276,8 +290,7 @@ void write_whole(const fs::path &path, const std::string &bytes)
     if (!c.locale.empty() && setenv("LC_ALL", c.locale.c_str(), 1) != 0) {
         _exit(126);
     }
-    // Only the DOS launcher makes a fault itself; on the host it is made here.
-    const bool host_fault = program_target() != target::dos;
+    const bool host_fault = !launcher_makes_faults();
     if (host_fault || c.meets == fault::none) {
         (void)unsetenv("GREMSEL_TEST_FAULT");
     } else if (setenv("GREMSEL_TEST_FAULT", fault_name(c.meets), 1) != 0) {
@@ -362,7 +375,7 @@ run_result run_program(const fs::path &base, const fs::path &work, const e2e_cas
     const fs::path out_file = base / "stdout";
     const fs::path err_file = base / "stderr";
     // A terminal that has hung up fails every write with EIO.
-    const bool hung_up = c.meets == fault::write_error && program_target() != target::dos;
+    const bool hung_up = c.meets == fault::write_error && !launcher_makes_faults();
     terminal tty;
     if (c.out == output_to::terminal || hung_up) {
         tty = open_terminal();
@@ -523,7 +536,7 @@ TEST_P(EndToEnd, Run)
             files.push_back(shot);
         }
     }
-    if (c.meets == fault::read_error && program_target() != target::dos) {
+    if (c.meets == fault::read_error && !launcher_makes_faults()) {
         // A file whose read fails: the kernel refuses to read this process's
         // memory at offset 0.
         fs::remove(work / "MORVAX.TOP");

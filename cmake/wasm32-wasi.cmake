@@ -1,0 +1,19 @@
+# Builds gremsel.wasm, the program for the browser edition, from the POSIX
+# sources with clang's WebAssembly target over Debian's wasi-libc:
+#   cmake -S . -B build-web --toolchain cmake/wasm32-wasi.cmake
+# Needs Debian's clang-14, lld-14, wasi-libc, libc++-14-dev-wasm32,
+# libc++abi-14-dev-wasm32 and libclang-rt-14-dev-wasm32.
+set(CMAKE_SYSTEM_NAME Generic)
+set(CMAKE_SYSTEM_PROCESSOR wasm32)
+
+set(CMAKE_CXX_COMPILER clang++-14)
+set(CMAKE_CXX_COMPILER_TARGET wasm32-wasi)
+# Debian puts wasi-libc's headers in /usr/include/wasm32-wasi and its
+# libraries in /usr/lib/wasm32-wasi, where clang looks under this root.
+set(CMAKE_SYSROOT /usr)
+set(CMAKE_EXECUTABLE_SUFFIX .wasm)
+# Debian's archives carry DWARF: the module is seven times its size with it.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-Wl,--strip-all")
+set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
+
+set(GREMSEL_PLATFORM posix CACHE STRING "Platform edge to build")

@@ -1,0 +1,64 @@
+// The WASI host of tests/wasi-launcher. GREMSEL_TEST_FAULT, when set, names
+// a fault this host makes for the program at its WASI calls, as RUNCASE does
+// at DOS's: disk-full and write-error fail its writes to standard output
+// (ENOSPC, EIO), stdout-closed answers for standard output as for a closed
+// descriptor (EBADF), read-error fails its reads of the file it opened (EIO).
+import { readFile } from "node:fs/promises";
+import { WASI } from "node:wasi";
+
+const ERRNO_BADF = 8;
+const ERRNO_IO = 29;
+const ERRNO_NOSPC = 51;
+const STDOUT = 1;
+
+const [program, ...args] = process.argv.slice(2);
+const { GREMSEL_TEST_FAULT: fault = "", ...env } = process.env;
+const faults = new Set(["", "disk-full", "write-error", "stdout-closed", "read-error"]);
+if (!faults.has(fault)) {
+  console.error(`wasi-launcher: no such fault: ${fault}`);
+  process.exit(125);
+}
+
+const wasi = new WASI({
+  version: "preview1",
+  args: [program, ...args],
+  env,
+  preopens: { ".": "." },
+  returnOnExit: true,
+});
+const imports = wasi.getImportObject();
+const calls = imports.wasi_snapshot_preview1;
+let memory = null;
+let openedFd = -1;
+
+// Replaces the call `name` with `failing`, which returns an errno to fail
+// the call or undefined to pass it on.
+function intercept(name, failing) {
+  const passOn = calls[name];
+  calls[name] = (...callArgs) => failing(...callArgs) ?? passOn(...callArgs);
+}
+
+const writeErrors = { "disk-full": ERRNO_NOSPC, "write-error": ERRNO_IO, "stdout-closed": ERRNO_BADF };
+if (fault in writeErrors) {
+  intercept("fd_write", (fd) => (fd === STDOUT ? writeErrors[fault] : undefined));
+}
+if (fault === "stdout-closed") {
+  intercept("fd_fdstat_get", (fd) => (fd === STDOUT ? ERRNO_BADF : undefined));
+}
+if (fault === "read-error") {
+  const open = calls.path_open;
+  // The opened descriptor goes to the address in the call's last argument.
+  calls.path_open = (...callArgs) => {
+    const errno = open(...callArgs);
+    if (errno === 0) {
+      openedFd = new DataView(memory.buffer).getUint32(callArgs[callArgs.length - 1], true);
+    }
+    return errno;
+  };
+  intercept("fd_read", (fd) => (fd === openedFd ? ERRNO_IO : undefined));
+}
+
+const module = await WebAssembly.compile(await readFile(program));
+const instance = await WebAssembly.instantiate(module, imports);
+memory = instance.exports.memory;
+process.exitCode = wasi.start(instance);

@@ -1,0 +1,58 @@
+// Writes gremsel.html: the page, its style, its script (the WASI shim
+// bundled in) and the program as base64, all in the one file, under a
+// policy that lets the page fetch nothing and run only its own script:
+//
+//   GREMSEL_WEB_NPM=DIR node build_page.mjs path/to/gremsel.wasm path/to/gremsel.html
+//
+// DIR holds the npm packages of package-lock.json.
+import { createHash } from "node:crypto";
+import { readFileSync, writeFileSync } from "node:fs";
+import { createRequire } from "node:module";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
+
+const PAGE_BUDGET = 128 * 1024; // bytes: the page is one download
+
+const here = dirname(fileURLToPath(import.meta.url));
+const npm = process.env.GREMSEL_WEB_NPM;
+if (!npm) {
+  throw new Error("build_page.mjs: set GREMSEL_WEB_NPM to the folder of the npm packages");
+}
+const esbuild = createRequire(join(npm, "package.json"))("esbuild");
+const [wasmPath, pagePath] = process.argv.slice(2);
+
+const bundle = await esbuild.build({
+  entryPoints: [join(here, "page.js")],
+  bundle: true,
+  write: false,
+  format: "iife",
+  minify: true,
+  target: ["es2020"],
+  nodePaths: [join(npm, "node_modules")],
+  legalComments: "none",
+  logLevel: "warning",
+});
+// The page is parsed as HTML: nothing in the script may end its element.
+const script = bundle.outputFiles[0].text.replaceAll("</script", "<\\/script");
+const style = readFileSync(join(here, "page.css"), "utf8");
+const program = readFileSync(wasmPath).toString("base64");
+
+const hash = (text) => `'sha256-${createHash("sha256").update(text, "utf8").digest("base64")}'`;
+// Without 'wasm-unsafe-eval' WebAssembly.compile is refused.
+const policy = [
+  "default-src 'none'",
+  `script-src ${hash(script)} 'wasm-unsafe-eval'`,
+  `style-src ${hash(style)}`,
+].join("; ");
+
+const page = readFileSync(join(here, "page.html"), "utf8")
+  .replace("@POLICY@", () => policy)
+  .replace("@STYLE@", () => style)
+  .replace("@PROGRAM@", () => program)
+  .replace("@SCRIPT@", () => script);
+const size = Buffer.byteLength(page);
+if (size > PAGE_BUDGET) {
+  throw new Error(`${pagePath}: ${size} bytes, over the budget of ${PAGE_BUDGET}`);
+}
+writeFileSync(pagePath, page);
+console.log(`${pagePath}: ${size} bytes (wasm ${readFileSync(wasmPath).length})`);
