@@ -181,7 +181,7 @@ struct e2e_case {
     output_to out = output_to::capture;
     needs requirement = needs::nothing;
     fault meets = fault::none;
-    std::string locale = ""; // LC_ALL for the run, when set
+    std::string locale{}; // LC_ALL for the run, when set
     // What the PC's own screen shows, where it differs from expected_out.
     std::optional<std::string> pc_screen_out = std::nullopt;
 };
@@ -464,11 +464,23 @@ std::string render_screen(const fs::path &base, const std::string &shown)
     const fs::path bytes = base / "screen-bytes";
     const fs::path screen = base / "screen";
     write_whole(bytes, shown);
-    const std::string command = std::string(GREMSEL_SCREEN_RENDERER) + " <'" + bytes.string() +
-                                "' >'" + screen.string() + "'";
-    const int status = std::system(command.c_str());
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        ADD_FAILURE() << "could not render the screen: " << command;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int in_fd = open(bytes.c_str(), O_RDONLY);
+        const int out_fd = open(screen.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (in_fd < 0 || out_fd < 0 || dup2(in_fd, STDIN_FILENO) < 0 ||
+            dup2(out_fd, STDOUT_FILENO) < 0) {
+            _exit(126);
+        }
+        std::string renderer = GREMSEL_SCREEN_RENDERER;
+        char *const argv[] = {renderer.data(), nullptr};
+        execv(argv[0], argv);
+        _exit(127);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0) {
+        ADD_FAILURE() << "could not render the screen with " << GREMSEL_SCREEN_RENDERER;
     }
     return read_whole(screen);
 }

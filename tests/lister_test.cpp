@@ -124,7 +124,8 @@ TEST(ReadAndPrint, RandomBytesOfEveryLength)
 std::string iconv_from_pc(char byte)
 {
     const iconv_t converter = iconv_open("UTF-8", "IBM437");
-    if (converter == reinterpret_cast<iconv_t>(-1)) {
+    // iconv_open's documented failure value.
+    if (converter == reinterpret_cast<iconv_t>(-1)) { // NOLINT(performance-no-int-to-ptr)
         return "(no IBM437 converter)";
     }
     char in[] = {byte};
