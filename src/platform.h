@@ -32,8 +32,8 @@ enum class terminal {
 terminal output_terminal();
 
 // Writes to standard output as text: each "\n" becomes the platform's line
-// end. On a console that takes Unicode, `text` is UTF-8. A failure is kept, not reported, until
-// close_output.
+// end. On a console that takes Unicode, `text` is UTF-8. A failure is kept,
+// not reported, until close_output.
 void write_output(const char *text, std::size_t length);
 
 // Delivers and closes standard output; false when any of it was lost.
