@@ -119,13 +119,15 @@ TEST(ReadAndPrint, RandomBytesOfEveryLength)
     }
 }
 
-// What glibc's own converter makes of one byte of code page 437: an oracle
-// apart from the program's table, which uses no iconv.
+// iconv_open's documented failure value.
+const iconv_t NO_CONVERTER = reinterpret_cast<iconv_t>(-1); // NOLINT(performance-no-int-to-ptr)
+
+// What the C library's own converter makes of one byte of code page 437: an
+// oracle apart from the program's table, which uses no iconv.
 std::string iconv_from_pc(char byte)
 {
     const iconv_t converter = iconv_open("UTF-8", "IBM437");
-    // iconv_open's documented failure value.
-    if (converter == reinterpret_cast<iconv_t>(-1)) { // NOLINT(performance-no-int-to-ptr)
+    if (converter == NO_CONVERTER) {
         return "(no IBM437 converter)";
     }
     char in[] = {byte};
@@ -191,20 +193,47 @@ std::string shown(int value, terminal shown_on)
     return "";
 }
 
+std::string name_line(const std::string &shown_name)
+{
+    return " Top    -7, gem. 123456 pnt. van <" + shown_name + ">\n";
+}
+
+score_table table_with_name_byte(int value)
+{
+    return decoded(
+        build_table({1, {{-7, 123456, std::string("<") + static_cast<char>(value) + ">"}}}));
+}
+
 // Every byte a name can hold, alone in its name, on each kind of output:
 // only the name's byte changes, and the rest of the line is never touched.
+// The PC's characters for 0x80 to 0xFF are the next test's.
 TEST(PrintScoreTable, EachOutputShowsEveryByteOfANameItsOwnWay)
 {
     const terminal kinds[] = {terminal::none, terminal::pc_screen, terminal::ascii, terminal::utf8};
     for (int value = 1; value <= 255; ++value) {
-        const char c = static_cast<char>(value);
-        const score_table table =
-            decoded(build_table({1, {{-7, 123456, std::string("<") + c + ">"}}}));
-        const std::string line_start = " Top    -7, gem. 123456 pnt. van <";
+        const score_table table = table_with_name_byte(value);
         for (const terminal kind : kinds) {
-            EXPECT_EQ(print(table, kind), line_start + shown(value, kind) + ">\n")
+            if (kind == terminal::utf8 && value >= 0x80) {
+                continue;
+            }
+            EXPECT_EQ(print(table, kind), name_line(shown(value, kind)))
                 << "byte " << value << " on kind " << static_cast<int>(kind);
         }
+    }
+}
+
+TEST(PrintScoreTable, OnAUtf8TerminalHighBytesShowAsTheCLibrarysIbm437)
+{
+    const iconv_t converter = iconv_open("UTF-8", "IBM437");
+    if (converter == NO_CONVERTER) {
+        GTEST_SKIP() << "no IBM437 converter in this C library (Debian's cross libraries ship "
+                        "none); the table is the same code on every machine";
+    }
+    (void)iconv_close(converter);
+    for (int value = 0x80; value <= 0xFF; ++value) {
+        EXPECT_EQ(print(table_with_name_byte(value), terminal::utf8),
+                  name_line(shown(value, terminal::utf8)))
+            << "byte " << value;
     }
 }
 
