@@ -213,12 +213,22 @@ e2e_case in_locale(e2e_case c, const char *locale)
     return c;
 }
 
-// The DOS launcher has RUNCASE make a fault inside DOS, and the WASI launcher
-// makes it at the program's WASI calls; for any other the host makes it.
-bool launcher_makes_faults()
+// The DOS launcher has RUNCASE make a fault inside DOS, the WASI launcher
+// makes it at the program's WASI calls, and the wine launcher makes a
+// console refuse the writes of a case on a terminal; for any other the host
+// makes the fault.
+bool launcher_makes_fault(const e2e_case &c)
 {
-    const target t = program_target();
-    return t == target::dos || t == target::wasi;
+    switch (program_target()) {
+    case target::dos:
+    case target::wasi:
+        return true;
+    case target::windows:
+        return c.meets == fault::write_error && c.out == output_to::terminal;
+    case target::posix:
+        break;
+    }
+    return false;
 }
 
 // Why a case cannot run against this program, or nullptr when it can.
@@ -228,7 +238,7 @@ const char *reason_to_skip(const e2e_case &c)
     if (t == target::wasi && c.meets == fault::short_write) {
         return "a POSIX write that takes fewer bytes than asked is retried, not failed";
     }
-    if (!launcher_makes_faults()) {
+    if (!launcher_makes_fault(c)) {
         switch (c.meets) {
         case fault::disk_full:
             return fs::exists("/dev/full") ? nullptr : "no /dev/full to write to";
@@ -290,7 +300,7 @@ void write_whole(const fs::path &path, const std::string &bytes)
     if (!c.locale.empty() && setenv("LC_ALL", c.locale.c_str(), 1) != 0) {
         _exit(126);
     }
-    const bool host_fault = !launcher_makes_faults();
+    const bool host_fault = !launcher_makes_fault(c);
     if (host_fault || c.meets == fault::none) {
         (void)unsetenv("GREMSEL_TEST_FAULT");
     } else if (setenv("GREMSEL_TEST_FAULT", fault_name(c.meets), 1) != 0) {
@@ -375,7 +385,7 @@ run_result run_program(const fs::path &base, const fs::path &work, const e2e_cas
     const fs::path out_file = base / "stdout";
     const fs::path err_file = base / "stderr";
     // A terminal that has hung up fails every write with EIO.
-    const bool hung_up = c.meets == fault::write_error && !launcher_makes_faults();
+    const bool hung_up = c.meets == fault::write_error && !launcher_makes_fault(c);
     terminal tty;
     if (c.out == output_to::terminal || hung_up) {
         tty = open_terminal();
@@ -386,6 +396,7 @@ run_result run_program(const fs::path &base, const fs::path &work, const e2e_cas
     }
     if (hung_up) {
         close(tty.controller);
+        tty.controller = -1;
     }
     const pid_t pid = fork();
     if (pid == 0) {
@@ -395,7 +406,7 @@ run_result run_program(const fs::path &base, const fs::path &work, const e2e_cas
     if (tty.program_side >= 0) {
         close(tty.program_side);
     }
-    if (c.out == output_to::terminal) {
+    if (tty.controller >= 0) {
         shown = drain(tty.controller);
         close(tty.controller);
     }
@@ -548,7 +559,7 @@ TEST_P(EndToEnd, Run)
             files.push_back(shot);
         }
     }
-    if (c.meets == fault::read_error && !launcher_makes_faults()) {
+    if (c.meets == fault::read_error && !launcher_makes_fault(c)) {
         // A file whose read fails: the kernel refuses to read this process's
         // memory at offset 0.
         fs::remove(work / "MORVAX.TOP");
@@ -857,6 +868,9 @@ const std::vector<e2e_case> CASES = {
             fault::short_write),
     meeting({"StdoutWriteError", {file("MORVAX.TOP", SAMPLE)}, "", WRITE_FAILURE, 1},
             fault::write_error),
+    on_terminal(meeting({"TerminalWriteError", {file("MORVAX.TOP", SAMPLE)}, "", WRITE_FAILURE, 1},
+                        fault::write_error),
+                "C.UTF-8"),
     meeting({"StdoutClosed", {file("MORVAX.TOP", SAMPLE)}, "", WRITE_FAILURE, 1},
             fault::stdout_closed),
     meeting({"StdoutClosedEmptyTable", {file("MORVAX.TOP", build_table({}))}, "", "", 0},
