@@ -53,9 +53,9 @@ int wmain(int argc, wchar_t **argv)
         return static_cast<int>(NOT_RUN);
     }
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    HANDLE console_input = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
-                                       FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                                       OPEN_EXISTING, 0, nullptr);
+    HANDLE console_input =
+        CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    &inherit, OPEN_EXISTING, 0, nullptr);
     if (console_input == INVALID_HANDLE_VALUE) {
         return static_cast<int>(NOT_RUN);
     }
@@ -67,8 +67,8 @@ int wmain(int argc, wchar_t **argv)
     startup.hStdError = inheritable(GetStdHandle(STD_ERROR_HANDLE));
     std::wstring line = child_command_line(argc, argv);
     PROCESS_INFORMATION child{};
-    if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                       &startup, &child) == 0) {
+    if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                       &child) == 0) {
         return static_cast<int>(NOT_RUN);
     }
     WaitForSingleObject(child.hProcess, INFINITE);
