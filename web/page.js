@@ -15,6 +15,14 @@ const moduleReady = WebAssembly.compile(
   performance.mark("gremsel-ready");
   return module;
 });
+// A browser without WebAssembly, or one whose policy checks predate
+// 'wasm-unsafe-eval', cannot run the program: say so rather than do nothing.
+moduleReady.catch(() => {
+  document.getElementById("messages").textContent =
+    "This browser cannot run the lister (it needs WebAssembly); a current Chrome, " +
+    "Edge, Firefox or Safari can.";
+  document.getElementById("file").disabled = true;
+});
 
 const element = (id) => document.getElementById(id);
 
