@@ -84,10 +84,11 @@ bool write_text(unsigned handle, const char *text, std::size_t length)
             static_cast<const char *>(memchr(text, '\n', static_cast<std::size_t>(end - text)));
         const char *stop = line_feed != nullptr ? line_feed : end;
         whole = write_bytes(handle, text, static_cast<std::size_t>(stop - text)) && whole;
-        if (line_feed != nullptr) {
-            whole = write_bytes(handle, DOS_LINE_END, sizeof DOS_LINE_END - 1) && whole;
+        if (line_feed == nullptr) {
+            break;
         }
-        text = stop + 1;
+        whole = write_bytes(handle, DOS_LINE_END, sizeof DOS_LINE_END - 1) && whole;
+        text = line_feed + 1;
     }
     return whole;
 }
