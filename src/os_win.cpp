@@ -1,31 +1,44 @@
 // Windows: the file system already matches names without regard to case, and
 // the C runtime's text streams write CR LF. A console is written in UTF-16,
 // so that names show as the PC drew them whatever its code page.
+//
+// Started from Explorer, the program gets a console of its own that closes
+// the moment it ends, taking the listing with it; on such a console alone it
+// waits for a key before it ends.
 #include <cstddef>
+#include <cstdlib>
 #include <windows.h>
 
+#include "lister.h"
 #include "os_stdio.h"
 #include "platform.h"
 #include "score_table.h"
 
 namespace {
 
-// What one WriteConsoleW call is handed at most. UTF-8 never takes fewer
-// bytes than UTF-16 takes units, so a piece of this many bytes fits.
-constexpr std::size_t CONSOLE_PIECE = 256;
 constexpr wchar_t CONSOLE_LINE_END[] = L"\r\n";
-constexpr unsigned char UTF8_CONTINUATION_MASK = 0xC0;
-constexpr unsigned char UTF8_CONTINUATION = 0x80;
+constexpr wchar_t KEY_PROMPT[] = L"Press any key to close this window . . .";
+
+template <std::size_t SIZE>
+constexpr std::size_t units_in(const wchar_t (&/*text*/)[SIZE])
+{
+    return SIZE - 1;
+}
 
 bool console_lost;
+
+bool is_console(HANDLE handle)
+{
+    DWORD mode = 0;
+    return GetConsoleMode(handle, &mode) != 0;
+}
 
 // Only a console interprets what it is sent. _isatty is also true for NUL
 // and serial ports, which are character devices but show nothing.
 HANDLE standard_output_console()
 {
     HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
-    DWORD mode = 0;
-    return GetConsoleMode(output, &mode) != 0 ? output : nullptr;
+    return is_console(output) ? output : nullptr;
 }
 
 bool write_console_units(HANDLE console, const wchar_t *units, std::size_t count)
@@ -42,55 +55,90 @@ bool write_console_units(HANDLE console, const wchar_t *units, std::size_t count
     return true;
 }
 
-bool is_continuation(char c)
-{
-    return (static_cast<unsigned char>(c) & UTF8_CONTINUATION_MASK) == UTF8_CONTINUATION;
-}
-
-// UTF-8 text without line feeds, converted in pieces that end where a
-// character does.
-bool write_console_text(HANDLE console, const char *text, std::size_t length)
-{
-    while (length > 0) {
-        std::size_t piece = length < CONSOLE_PIECE ? length : CONSOLE_PIECE;
-        while (piece < length && is_continuation(text[piece])) {
-            --piece;
-        }
-        wchar_t units[CONSOLE_PIECE];
-        const int count = MultiByteToWideChar(CP_UTF8, 0, text, static_cast<int>(piece), units,
-                                              static_cast<int>(CONSOLE_PIECE));
-        if (count <= 0 || !write_console_units(console, units, static_cast<std::size_t>(count))) {
-            return false;
-        }
-        text += piece;
-        length -= piece;
-    }
-    return true;
-}
-
-// As a text stream would: each LF goes out as CR LF.
+// The UTF-8 listing in UTF-16, each LF going out as CR LF, as a text stream
+// would. UTF-8 never takes fewer bytes than UTF-16 takes units, so the
+// whole listing converts at once.
 bool write_console(HANDLE console, const char *text, std::size_t length)
 {
-    const char *end = text + length;
-    while (text < end) {
-        const char *stop = text;
-        while (stop < end && *stop != '\n') {
+    static wchar_t units[LISTING_CAPACITY];
+    if (length == 0) {
+        return true;
+    }
+    const int count = MultiByteToWideChar(CP_UTF8, 0, text, static_cast<int>(length), units,
+                                          static_cast<int>(LISTING_CAPACITY));
+    if (count <= 0) {
+        return false;
+    }
+    const wchar_t *at = units;
+    const wchar_t *const end = units + count;
+    while (at < end) {
+        const wchar_t *stop = at;
+        while (stop < end && *stop != L'\n') {
             ++stop;
         }
-        if (!write_console_text(console, text, static_cast<std::size_t>(stop - text)) ||
-            (stop < end && !write_console_units(console, CONSOLE_LINE_END,
-                                                sizeof CONSOLE_LINE_END / sizeof(wchar_t) - 1))) {
+        if (!write_console_units(console, at, static_cast<std::size_t>(stop - at)) ||
+            (stop < end &&
+             !write_console_units(console, CONSOLE_LINE_END, units_in(CONSOLE_LINE_END)))) {
             return false;
         }
-        text = stop < end ? stop + 1 : end;
+        at = stop < end ? stop + 1 : end;
     }
     return true;
+}
+
+// Alt and the other modifiers alone do not count as the key: Alt+Tab back
+// to the window must not close it.
+bool is_modifier(WORD key)
+{
+    return key == VK_SHIFT || key == VK_CONTROL || key == VK_MENU;
+}
+
+// Through CONOUT$, since standard output is closed by now; the console is
+// the program's own, so its screen is the one the player sees. When the
+// player closes the window instead, Windows ends the process and the read
+// fails, so nothing waits on.
+void wait_for_key()
+{
+    HANDLE screen =
+        CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
+    if (screen != INVALID_HANDLE_VALUE) {
+        (void)write_console_units(screen, KEY_PROMPT, units_in(KEY_PROMPT));
+        CloseHandle(screen);
+    }
+    HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    (void)FlushConsoleInputBuffer(input);
+    INPUT_RECORD event{};
+    DWORD events = 0;
+    while (ReadConsoleInputW(input, &event, 1, &events) != 0 && events == 1) {
+        if (event.EventType == KEY_EVENT && event.Event.KeyEvent.bKeyDown &&
+            !is_modifier(event.Event.KeyEvent.wVirtualKeyCode)) {
+            return;
+        }
+    }
+}
+
+// A console made for this run has no other process on it; the count is
+// taken before anything else could attach. Input must be that console, or
+// there is no key to wait for, and the run must show on it, or there is
+// nothing to keep.
+bool console_closes_with_run()
+{
+    DWORD process = 0;
+    return GetConsoleProcessList(&process, 1) == 1 && is_console(GetStdHandle(STD_INPUT_HANDLE)) &&
+           (is_console(GetStdHandle(STD_OUTPUT_HANDLE)) ||
+            is_console(GetStdHandle(STD_ERROR_HANDLE)));
 }
 
 } // namespace
 
+// The first call of every run: whether the run ends in a listing or a
+// message, the wait then comes after it, and the exit keeps its status.
 bool open_score_file()
 {
+    if (console_closes_with_run()) {
+        (void)std::atexit(wait_for_key);
+    }
     return open_score_file_named(SCORE_FILE);
 }
 

@@ -133,6 +133,39 @@ const char *fault_name(fault f)
     return "";
 }
 
+// How the program is started. Started from Explorer it gets a console of
+// its own, which closes when it ends; the wine launcher starts it so through
+// newcons.exe (GREMSEL_TEST_START), which reports the screen as standard
+// output when the program waits for a key.
+enum class console_start {
+    shell,       // from a shell or a script, as every other case
+    explorer,    // a double click: the console's streams, and the program waits
+    output_file, // the console's input, standard output and error to files
+    input_nul,   // the console's output, standard input NUL
+    input_file,  // the console's output, standard input a file
+    shared,      // cmd /c on the new console, which the two then share
+};
+
+// The start's name for the wine launcher (GREMSEL_TEST_START).
+const char *start_name(console_start s)
+{
+    switch (s) {
+    case console_start::explorer:
+        return "explorer";
+    case console_start::output_file:
+        return "output-file";
+    case console_start::input_nul:
+        return "input-nul";
+    case console_start::input_file:
+        return "input-file";
+    case console_start::shared:
+        return "shared";
+    case console_start::shell:
+        break;
+    }
+    return "";
+}
+
 enum class needs {
     nothing,
     not_root,
@@ -182,6 +215,7 @@ struct e2e_case {
     needs requirement = needs::nothing;
     fault meets = fault::none;
     std::string locale{}; // LC_ALL for the run, when set
+    console_start start = console_start::shell;
     // What the PC's own screen shows, where it differs from expected_out.
     std::optional<std::string> pc_screen_out = std::nullopt;
 };
@@ -195,6 +229,12 @@ e2e_case requiring(e2e_case c, needs requirement)
 e2e_case meeting(e2e_case c, fault f)
 {
     c.meets = f;
+    return c;
+}
+
+e2e_case started(e2e_case c, console_start s)
+{
+    c.start = s;
     return c;
 }
 
@@ -252,6 +292,9 @@ const char *reason_to_skip(const e2e_case &c)
             break;
         }
     }
+    if (c.start != console_start::shell && t != target::windows) {
+        return "only Windows gives a program started from Explorer a console of its own";
+    }
     switch (c.requirement) {
     case needs::not_root:
         if (t == target::dos) {
@@ -304,6 +347,11 @@ void write_whole(const fs::path &path, const std::string &bytes)
     if (host_fault || c.meets == fault::none) {
         (void)unsetenv("GREMSEL_TEST_FAULT");
     } else if (setenv("GREMSEL_TEST_FAULT", fault_name(c.meets), 1) != 0) {
+        _exit(126);
+    }
+    if (c.start == console_start::shell) {
+        (void)unsetenv("GREMSEL_TEST_START");
+    } else if (setenv("GREMSEL_TEST_START", start_name(c.start), 1) != 0) {
         _exit(126);
     }
     const int in_fd = open("/dev/null", O_RDONLY);
@@ -524,7 +572,9 @@ bool is_utf8_locale(const std::string &locale)
 void check_output(const fs::path &base, const e2e_case &c, const std::string &out)
 {
     const target t = program_target();
-    if (c.out == output_to::terminal && t == target::dos && c.pc_screen_out) {
+    if (c.start == console_start::explorer) {
+        EXPECT_EQ(out, c.expected_out); // the screen's rows, as newcons.exe reads them
+    } else if (c.out == output_to::terminal && t == target::dos && c.pc_screen_out) {
         EXPECT_EQ(out, with_line_ends(*c.pc_screen_out));
     } else if (c.out == output_to::terminal && t == target::windows) {
         const std::string screen = render_screen(base, out);
@@ -622,6 +672,8 @@ std::string halved_text_writes(const std::string &lines)
 
 const std::string OTHER = build_table({1, {{5, 5, "ander"}}});
 const std::string OTHER_OUT = " Top     5, gem.     5 pnt. van ander\n";
+// The last row of a console that waits for a key.
+const std::string KEY_PROMPT_ROW = "Press any key to close this window . . .\n";
 
 // The listing of full_table(count).
 std::string full_listing(std::int16_t count)
@@ -875,6 +927,23 @@ const std::vector<e2e_case> CASES = {
             fault::stdout_closed),
     meeting({"StdoutClosedEmptyTable", {file("MORVAX.TOP", build_table({}))}, "", "", 0},
             fault::stdout_closed),
+    // On a console of its own the run waits for a key, so that what it said
+    // stays on screen; anywhere else it ends at once, as always.
+    started({"ExplorerStartWaitsAfterListing",
+             {file("MORVAX.TOP", OTHER)},
+             OTHER_OUT + KEY_PROMPT_ROW,
+             "",
+             0},
+            console_start::explorer),
+    started({"ExplorerStartWaitsAfterMessage", {}, OPEN_FAILURE + KEY_PROMPT_ROW, "", 1},
+            console_start::explorer),
+    started({"ExplorerStartIntoFilesDoesNotWait", {file("MORVAX.TOP", SAMPLE)}, SAMPLE_OUT, "", 0},
+            console_start::output_file),
+    started({"ExplorerStartFromNulDoesNotWait", {file("MORVAX.TOP", OTHER)}, "", "", 0},
+            console_start::input_nul),
+    started({"ExplorerStartFromFileDoesNotWait", {}, "", "", 1}, console_start::input_file),
+    started({"SharedNewConsoleDoesNotWait", {file("MORVAX.TOP", OTHER)}, "", "", 0},
+            console_start::shared),
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, EndToEnd, ::testing::ValuesIn(CASES),
