@@ -1,8 +1,9 @@
 # Cross-builds the DOS program, GREMSEL.COM, with clang's 16-bit code
 # generation (real mode, a 386 or later) and lld:
 #   cmake -S . -B build-dos --toolchain cmake/dos-i386.cmake
-# Needs Debian's clang, lld, llvm-14 and g++-i686-linux-gnu: only the C++ headers of
-# the last are used (<cstdint>, <limits>); no C library is linked.
+# Needs Debian's clang, lld, llvm-14 and g++-i686-linux-gnu: of the last only
+# the C++ headers (<cstdint>, <limits>) and, from binutils-i686-linux-gnu,
+# GNU as for the 8086 code; no C library is linked.
 set(CMAKE_SYSTEM_NAME Generic)
 set(CMAKE_SYSTEM_PROCESSOR i386)
 

@@ -10,15 +10,17 @@
 #include "platform.h"
 #include "score_table.h"
 
-// DOS enters a .COM program at its first byte, with every segment register
-// on the program's segment and SP at its top, but leaves the memory after
-// the image as it was: clear what C++ expects to start as zero, then run.
-// The 32-bit stack pointer must not carry stale high bits into 16-bit code.
+// DOS enters a .COM program at its first byte, the CPU check of
+// os_dos_cpu_check.s, which comes here on a 386 or later. Every segment
+// register is on the program's segment and SP at its top, but DOS leaves the
+// memory after the image as it was: clear what C++ expects to start as zero,
+// then run. The 32-bit stack pointer must not carry stale high bits into
+// 16-bit code.
 asm(R"(
     .section .start, "ax"
     .code16gcc
-    .globl _start
-_start:
+    .globl start_386
+start_386:
     cld
     movzwl %sp, %esp
     movl $__bss_start, %edi

@@ -34,6 +34,7 @@ namespace fs = std::filesystem;
 const std::string OPEN_FAILURE = "gremsel: couldn't open score file 'MORVAX.TOP'.\n";
 const std::string READ_FAILURE = "gremsel: couldn't read score file 'MORVAX.TOP'.\n";
 const std::string WRITE_FAILURE = "gremsel: couldn't write to standard output.\n";
+const std::string CPU_FAILURE = "gremsel: needs a 386 or later.\n";
 
 std::string setting(const char *variable, const char *fallback)
 {
@@ -216,6 +217,8 @@ struct e2e_case {
     fault meets = fault::none;
     std::string locale{}; // LC_ALL for the run, when set
     console_start start = console_start::shell;
+    // DOSBox-X's CPU type to run the DOS program on, when not DOSBox's own.
+    std::string cpu{};
     // What the PC's own screen shows, where it differs from expected_out.
     std::optional<std::string> pc_screen_out = std::nullopt;
 };
@@ -235,6 +238,12 @@ e2e_case meeting(e2e_case c, fault f)
 e2e_case started(e2e_case c, console_start s)
 {
     c.start = s;
+    return c;
+}
+
+e2e_case on_cpu(e2e_case c, const char *cpu)
+{
+    c.cpu = cpu;
     return c;
 }
 
@@ -295,6 +304,9 @@ const char *reason_to_skip(const e2e_case &c)
     if (c.start != console_start::shell && t != target::windows) {
         return "only Windows gives a program started from Explorer a console of its own";
     }
+    if (!c.cpu.empty() && t != target::dos) {
+        return "only the DOS program is run on the PCs before the 386";
+    }
     switch (c.requirement) {
     case needs::not_root:
         if (t == target::dos) {
@@ -352,6 +364,11 @@ void write_whole(const fs::path &path, const std::string &bytes)
     if (c.start == console_start::shell) {
         (void)unsetenv("GREMSEL_TEST_START");
     } else if (setenv("GREMSEL_TEST_START", start_name(c.start), 1) != 0) {
+        _exit(126);
+    }
+    if (c.cpu.empty()) {
+        (void)unsetenv("GREMSEL_TEST_CPU");
+    } else if (setenv("GREMSEL_TEST_CPU", c.cpu.c_str(), 1) != 0) {
         _exit(126);
     }
     const int in_fd = open("/dev/null", O_RDONLY);
@@ -944,6 +961,11 @@ const std::vector<e2e_case> CASES = {
     started({"ExplorerStartFromFileDoesNotWait", {}, "", "", 1}, console_start::input_file),
     started({"SharedNewConsoleDoesNotWait", {file("MORVAX.TOP", OTHER)}, "", "", 0},
             console_start::shared),
+    // The DOS program is 386 code: an older PC is told so, and nothing is
+    // read or listed, where it would hang.
+    on_cpu({"Cpu8086Refuses", {file("MORVAX.TOP", SAMPLE)}, "", CPU_FAILURE, 1}, "8086"),
+    on_cpu({"Cpu286Refuses", {file("MORVAX.TOP", SAMPLE)}, "", CPU_FAILURE, 1}, "286"),
+    on_cpu({"Cpu386Lists", {file("MORVAX.TOP", SAMPLE)}, SAMPLE_OUT, "", 0}, "386"),
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, EndToEnd, ::testing::ValuesIn(CASES),
