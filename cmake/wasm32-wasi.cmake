@@ -2,7 +2,7 @@
 # sources with clang's WebAssembly target over Debian's wasi-libc:
 #   cmake -S . -B build-web --toolchain cmake/wasm32-wasi.cmake
 # Needs Debian's clang-14, lld-14, wasi-libc, libc++-14-dev-wasm32,
-# libc++abi-14-dev-wasm32 and libclang-rt-14-dev-wasm32.
+# libc++abi-14-dev-wasm32, libclang-rt-14-dev-wasm32 and binaryen.
 set(CMAKE_SYSTEM_NAME Generic)
 set(CMAKE_SYSTEM_PROCESSOR wasm32)
 
@@ -17,3 +17,11 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-Wl,--strip-all")
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 
 set(GREMSEL_PLATFORM posix CACHE STRING "Platform edge to build")
+
+# clang runs binaryen's wasm-opt after the link whenever it finds it on the
+# path, and silently skips it otherwise: the module would be a quarter
+# larger, and two machines would build different pages.
+find_program(GREMSEL_WASM_OPT wasm-opt)
+if(NOT GREMSEL_WASM_OPT)
+  message(FATAL_ERROR "gremsel: wasm-opt not found (Debian: binaryen); clang needs it to optimise gremsel.wasm")
+endif()

@@ -32,8 +32,9 @@ const bundle = await esbuild.build({
   legalComments: "none",
   logLevel: "warning",
 });
-// The page is parsed as HTML: nothing in the script may end its element.
-const script = bundle.outputFiles[0].text.replaceAll("</script", "<\\/script");
+// The page is parsed as HTML: nothing in the script may end its element,
+// and HTML matches the end tag in any letter case.
+const script = bundle.outputFiles[0].text.replace(/<\/(script)/gi, "<\\/$1");
 const style = readFileSync(join(here, "page.css"), "utf8");
 const program = readFileSync(wasmPath).toString("base64");
 

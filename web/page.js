@@ -1,30 +1,43 @@
 // Runs gremsel.wasm on the file the player picks, as the program runs on a
 // UTF-8 terminal: the file is MORVAX.TOP in its folder, read-only, and what
-// the program writes is shown as it wrote it.
+// the program writes is shown as it wrote it. The page's own words (which
+// file, its size, the legend, the exit status) stand beside that.
 import { ConsoleStdout, File, OpenFile, PreopenDirectory, WASI } from "@bjorn3/browser_wasi_shim";
 
 // More than the one record the program reads: a prefix of the picked file
 // lists as the whole file does, and a large file is never read whole.
 const PREFIX_BYTES = 4096;
+const RECORD_BYTES = 682;
 const ENVIRONMENT = ["LC_ALL=C.UTF-8"];
 
-// The marks let a bench read how long the page takes to be ready and to list.
-const moduleReady = WebAssembly.compile(
-  Uint8Array.from(atob(document.getElementById("program").textContent), (c) => c.charCodeAt(0)),
-).then((module) => {
-  performance.mark("gremsel-ready");
-  return module;
-});
-// A browser without WebAssembly, or one whose policy checks predate
-// 'wasm-unsafe-eval', cannot run the program: say so rather than do nothing.
-moduleReady.catch(() => {
-  document.getElementById("messages").textContent =
-    "This browser cannot run the lister (it needs WebAssembly); a current Chrome, " +
-    "Edge, Firefox or Safari can.";
-  document.getElementById("file").disabled = true;
-});
+const CANNOT_RUN =
+  "This browser cannot run the lister (it needs WebAssembly); a current Chrome, " +
+  "Edge, Firefox or Safari can.";
 
 const element = (id) => document.getElementById(id);
+const input = element("file");
+
+// The marks let a bench read how long the page takes to be ready and to list.
+function compileProgram() {
+  if (typeof WebAssembly !== "object") {
+    return Promise.reject(new Error("no WebAssembly"));
+  }
+  const bytes = Uint8Array.from(atob(element("program").textContent), (c) => c.charCodeAt(0));
+  return WebAssembly.compile(bytes).then((module) => {
+    performance.mark("gremsel-ready");
+    return module;
+  });
+}
+
+// A browser without WebAssembly, or one whose policy checks predate
+// 'wasm-unsafe-eval', cannot run the program: say so, and run nothing.
+let runnable = true;
+const moduleReady = compileProgram();
+moduleReady.catch(() => {
+  runnable = false;
+  element("messages").textContent = CANNOT_RUN;
+  input.disabled = true;
+});
 
 function collect(chunks) {
   return new ConsoleStdout((bytes) => chunks.push(bytes.slice()));
@@ -35,49 +48,106 @@ function text(chunks) {
   return chunks.map((bytes) => decoder.decode(bytes, { stream: true })).join("") + decoder.decode();
 }
 
-async function list(file) {
-  performance.mark("gremsel-picked");
+const count = (n) => n.toLocaleString("en-US");
+
+// Which file is listed, and what its size means for the listing.
+function describe(file) {
+  const size = `${file.name}: ${count(file.size)} ${file.size === 1 ? "byte" : "bytes"}.`;
+  if (file.size < RECORD_BYTES) {
+    return `${size} A score table is ${RECORD_BYTES} bytes; a shorter file counts as empty.`;
+  }
+  if (file.size > RECORD_BYTES) {
+    return `${size} A score table is ${RECORD_BYTES} bytes; of a longer file only the first ${RECORD_BYTES} are read.`;
+  }
+  return size;
+}
+
+function clear() {
   for (const id of ["listing", "messages", "status"]) {
     element(id).textContent = "";
   }
-  element("empty").hidden = true;
-  element("picked").hidden = false;
-  element("picked").textContent = file.name;
-  const bytes = new Uint8Array(await file.slice(0, PREFIX_BYTES).arrayBuffer());
+  for (const id of ["empty", "legend", "exit"]) {
+    element(id).hidden = true;
+  }
+}
+
+function run(module, bytes) {
   const out = [];
   const err = [];
   const folder = new PreopenDirectory(".", new Map([["MORVAX.TOP", new File(bytes, { readonly: true })]]));
   const fds = [new OpenFile(new File([])), collect(out), collect(err), folder];
   const wasi = new WASI(["gremsel"], ENVIRONMENT, fds, { debug: false });
-  const instance = await WebAssembly.instantiate(await moduleReady, {
-    wasi_snapshot_preview1: wasi.wasiImport,
-  });
+  const instance = new WebAssembly.Instance(module, { wasi_snapshot_preview1: wasi.wasiImport });
   const status = wasi.start(instance);
-  element("listing").textContent = text(out);
-  element("messages").textContent = text(err);
-  element("empty").hidden = !(status === 0 && out.length === 0);
-  element("status").textContent = String(status);
-  performance.mark("gremsel-listed");
+  return { out: text(out), err: text(err), status };
 }
 
-element("file").addEventListener("change", (event) => {
-  const [file] = event.target.files;
-  if (file) {
+// The last pick wins: a run that a later pick overtook shows nothing.
+let latest = 0;
+
+async function list(file) {
+  const mine = ++latest;
+  performance.mark("gremsel-picked");
+  clear();
+  element("picked").hidden = false;
+  element("picked").textContent = describe(file);
+  try {
+    const [module, buffer] = await Promise.all([
+      moduleReady,
+      file.slice(0, PREFIX_BYTES).arrayBuffer(),
+    ]);
+    if (mine !== latest) {
+      return;
+    }
+    const { out, err, status } = run(module, new Uint8Array(buffer));
+    element("listing").textContent = out;
+    element("messages").textContent = err;
+    element("legend").hidden = out === "";
+    element("empty").hidden = !(status === 0 && out === "");
+    element("status").textContent = String(status);
+    element("exit").hidden = false;
+    performance.mark("gremsel-listed");
+  } catch (error) {
+    if (mine === latest) {
+      element("messages").textContent = `The file could not be listed: ${error.message || error}`;
+    }
+  }
+}
+
+function take(files) {
+  const [file] = files;
+  if (file && runnable) {
     list(file);
   }
+}
+
+// Emptied after each pick, so that picking the same file again, after a new
+// game changed it, is a change too; the line above the listing names it.
+input.addEventListener("change", () => {
+  take(input.files);
+  input.value = "";
 });
 
+// The whole page takes a drop, so that a file dropped beside the zone does
+// not replace the page. Entering and leaving the zone's own text and button
+// come in pairs, so the border changes only when the drag leaves the page.
 const drop = element("drop");
-drop.addEventListener("dragover", (event) => {
+let dragsInside = 0;
+document.addEventListener("dragenter", (event) => {
   event.preventDefault();
+  dragsInside += 1;
   drop.classList.add("over");
 });
-drop.addEventListener("dragleave", () => drop.classList.remove("over"));
-drop.addEventListener("drop", (event) => {
-  event.preventDefault();
-  drop.classList.remove("over");
-  const [file] = event.dataTransfer.files;
-  if (file) {
-    list(file);
+document.addEventListener("dragover", (event) => event.preventDefault());
+document.addEventListener("dragleave", () => {
+  dragsInside = Math.max(0, dragsInside - 1);
+  if (dragsInside === 0) {
+    drop.classList.remove("over");
   }
+});
+document.addEventListener("drop", (event) => {
+  event.preventDefault();
+  dragsInside = 0;
+  drop.classList.remove("over");
+  take(event.dataTransfer.files);
 });

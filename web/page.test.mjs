@@ -1,30 +1,40 @@
-// gremsel.html in headless Chromium, opened from file:// as a player opens
-// it: a file picked through its one file input, read off its stable ids.
+// gremsel.html in Chromium, Firefox and WebKit, opened from file:// as a
+// player opens it: a file picked through its one file input, read off its
+// stable ids.
 //
 //   GREMSEL_WEB_NPM=DIR GREMSEL_PAGE=gremsel.html GREMSEL_EXAMPLES=examples \
-//     node --test page.test.mjs
+//     xvfb-run -a node --test page.test.mjs
 //
-// Chromium is the one on PATH, or GREMSEL_CHROMIUM. Set GREMSEL_SCREENSHOT
-// to a .png path to keep a picture of the page with the sample listed.
+// Chromium and Firefox ESR are driven by puppeteer-core (Firefox over
+// WebDriver BiDi), WebKitGTK by its WebKitWebDriver through
+// selenium-webdriver; its MiniBrowser needs an X server, hence xvfb-run.
+// GREMSEL_WEB_ENGINES names the engines to test (default: all three).
+// Set GREMSEL_SCREENSHOT to a .png path to keep a picture of the page with
+// the sample listed in Chromium.
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
+import { execFileSync, spawn } from "node:child_process";
 import { mkdtempSync, readFileSync, rmSync, truncateSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
+import { connect, createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { pathToFileURL } from "node:url";
-import { after, before, test } from "node:test";
+import { after, before, describe, test } from "node:test";
 
 const require = createRequire(join(process.env.GREMSEL_WEB_NPM, "package.json"));
 const puppeteer = require("puppeteer-core");
 
-const PAGE_URL = pathToFileURL(process.env.GREMSEL_PAGE).href;
+const PAGE_PATH = process.env.GREMSEL_PAGE;
+const PAGE_URL = pathToFileURL(PAGE_PATH).href;
 const EXAMPLES = process.env.GREMSEL_EXAMPLES;
-const LISTING_BUDGET_MS = 1000;
+const ENGINES = (process.env.GREMSEL_WEB_ENGINES || "chromium,firefox,webkit").split(",");
+const RECORD_BYTES = 682;
+const PREFIX_BYTES = 4096;
+const PHONE_WIDTH = 390;
 
 // Score files built field by field, as the program's own tests build them.
-function table(entries, length = 682) {
-  const bytes = Buffer.alloc(Math.max(length, 682));
+function table(entries, length = RECORD_BYTES) {
+  const bytes = Buffer.alloc(Math.max(length, RECORD_BYTES));
   bytes.writeInt16LE(entries.length, 0);
   entries.forEach(([best, average, name], slot) => {
     bytes.writeInt32LE(best, 2 + 4 * slot);
@@ -52,50 +62,12 @@ const PC_NAMES_SHOWN =
   " Top     1, gem.     2 pnt. van \u2190]0;owned\u2022\n" +
   " Top     7, gem.     8 pnt. van \u2591\u2592\u2593\u2588\u2554\u2550\u2557\u2302\n";
 
-let browser;
-let page;
-let scratch;
-const requests = [];
-const consoleErrors = [];
+const scratch = mkdtempSync(join(tmpdir(), "gremsel-web-"));
+after(() => rmSync(scratch, { recursive: true, force: true }));
 
-function chromiumPath() {
-  if (process.env.GREMSEL_CHROMIUM) {
-    return process.env.GREMSEL_CHROMIUM;
-  }
-  return execFileSync("sh", ["-c", "command -v chromium"], { encoding: "utf8" }).trim();
-}
-
-before(async () => {
-  scratch = mkdtempSync(join(tmpdir(), "gremsel-web-"));
-  const args = [
-    "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
-    "--disable-background-networking", "--disable-component-update", "--disable-sync",
-    `--user-data-dir=${join(scratch, "profile")}`,
-  ];
-  // Chromium's sandbox refuses to start as root; players are not root.
-  if (process.getuid?.() === 0) {
-    args.push("--no-sandbox");
-  }
-  browser = await puppeteer.launch({ executablePath: chromiumPath(), args });
-  page = await browser.newPage();
-  page.on("request", (request) => requests.push(request.url()));
-  page.on("console", (message) => {
-    if (message.type() === "error") {
-      consoleErrors.push(message.text());
-    }
-  });
-  page.on("pageerror", (error) => consoleErrors.push(String(error)));
-  await page.goto(PAGE_URL, { waitUntil: "load" });
-});
-
-after(async () => {
-  await browser?.close();
-  rmSync(scratch, { recursive: true, force: true });
-});
-
-// Picks `bytes` as a file named `name` and returns what the page shows once
-// the run has ended, and how long that took.
-async function pick(name, bytes) {
+// Writes `bytes` (or a sparse file of that many bytes) as `name` and
+// returns its path.
+function scoreFile(name, bytes) {
   const path = join(scratch, name);
   if (typeof bytes === "number") {
     writeFileSync(path, "");
@@ -103,61 +75,451 @@ async function pick(name, bytes) {
   } else {
     writeFileSync(path, bytes);
   }
-  return pickPath(path);
+  return path;
 }
 
-async function pickPath(path) {
-  const input = await page.$("input[type=file]");
-  const start = performance.now();
-  await input.uploadFile(path);
-  await page.waitForFunction(() => document.getElementById("status").textContent !== "");
-  const elapsed = performance.now() - start;
-  const shown = await page.evaluate(() => ({
-    listing: document.getElementById("listing").textContent,
-    messages: document.getElementById("messages").textContent,
-    status: document.getElementById("status").textContent,
-    empty: !document.getElementById("empty").hidden,
-  }));
-  return { ...shown, elapsed };
+// A port on the loopback that no one listens on now.
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.on("error", reject);
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
 }
 
-test("before a file is picked, the page says what to do and has run nothing", async () => {
-  const intro = await page.$eval("#intro", (e) => e.textContent);
-  assert.match(intro, /Pick the game's MORVAX\.TOP/);
-  assert.equal(await page.$eval("#status", (e) => e.textContent), "");
-  assert.equal(await page.$eval("#listing", (e) => e.textContent), "");
-});
+// Resolves once something accepts connections on `port`, within 10 s.
+async function listening(port) {
+  for (let tries = 0; tries < 100; tries += 1) {
+    const up = await new Promise((resolve) => {
+      const socket = connect(port, "127.0.0.1", () => {
+        socket.end();
+        resolve(true);
+      });
+      socket.on("error", () => resolve(false));
+    });
+    if (up) {
+      return;
+    }
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  throw new Error(`nothing listens on port ${port}`);
+}
 
-test("the sample lists as examples/listing.txt", async () => {
-  const shown = await pickPath(join(EXAMPLES, "MORVAX.TOP"));
-  assert.equal(shown.listing, readFileSync(join(EXAMPLES, "listing.txt"), "utf8"));
-  assert.equal(shown.messages, "");
-  assert.equal(shown.status, "0");
-  assert.equal(shown.empty, false);
-  if (process.env.GREMSEL_SCREENSHOT) {
-    await page.screenshot({ path: process.env.GREMSEL_SCREENSHOT, fullPage: true });
+function onPath(command) {
+  return execFileSync("sh", ["-c", `command -v ${command}`], { encoding: "utf8" }).trim();
+}
+
+// What the page shows, read off its ids.
+function readPage() {
+  const id = (name) => document.getElementById(name);
+  return {
+    picked: id("picked").hidden ? null : id("picked").textContent,
+    listing: id("listing").textContent,
+    messages: id("messages").textContent,
+    status: id("exit").hidden ? null : id("status").textContent,
+    empty: !id("empty").hidden,
+    legend: !id("legend").hidden,
+  };
+}
+
+// In the page, before its own script: records the errors the page meets and
+// the bytes it asks of the picked file.
+function watchPage() {
+  window.gremselErrors = [];
+  window.addEventListener("error", (event) => window.gremselErrors.push(String(event.message)));
+  window.addEventListener("unhandledrejection", (event) =>
+    window.gremselErrors.push(String(event.reason)));
+  window.gremselAsked = [];
+  const slice = Blob.prototype.slice;
+  Blob.prototype.slice = function (start = 0, end = this.size) {
+    window.gremselAsked.push(Math.min(end, this.size) - start);
+    return slice.call(this, start, end);
+  };
+}
+
+// The puppeteer engines: each test opens the page anew, with scripts of its
+// own run before the page's (to take WebAssembly away, say).
+class PuppeteerEngine {
+  constructor(name) {
+    this.name = name;
+  }
+
+  async start() {
+    this.profile = mkdtempSync(join(scratch, `${this.name}-`));
+    if (this.name === "chromium") {
+      const args = [
+        "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+        "--disable-background-networking", "--disable-component-update", "--disable-sync",
+        `--user-data-dir=${this.profile}`,
+      ];
+      // Chromium's sandbox refuses to start as root; players are not root.
+      if (process.getuid?.() === 0) {
+        args.push("--no-sandbox");
+      }
+      this.browser = await puppeteer.launch({
+        executablePath: process.env.GREMSEL_CHROMIUM || onPath("chromium"), args,
+      });
+    } else {
+      this.browser = await puppeteer.launch({
+        browser: "firefox",
+        executablePath: process.env.GREMSEL_FIREFOX || onPath("firefox-esr"),
+        headless: true,
+        userDataDir: this.profile,
+      });
+    }
+  }
+
+  async stop() {
+    await this.browser?.close();
+  }
+
+  async open(...before) {
+    await this.page?.close();
+    this.page = await this.browser.newPage();
+    this.requests = [];
+    this.errors = [];
+    this.page.on("request", (request) => this.requests.push(request.url()));
+    this.page.on("console", (message) => {
+      if (message.type() === "error") {
+        this.errors.push(message.text());
+      }
+    });
+    this.page.on("pageerror", (error) => this.errors.push(String(error)));
+    for (const script of [watchPage, ...before]) {
+      await this.page.evaluateOnNewDocument(script);
+    }
+    await this.page.goto(PAGE_URL, { waitUntil: "load" });
+  }
+
+  evaluate(fn, ...args) {
+    return this.page.evaluate(fn, ...args);
+  }
+
+  async upload(path) {
+    const input = await this.page.$("#file");
+    await input.uploadFile(path);
+  }
+
+  async waitFor(fn, ...args) {
+    await this.page.waitForFunction(fn, {}, ...args);
+  }
+
+  async pageErrors() {
+    return [...this.errors, ...(await this.evaluate(() => window.gremselErrors))];
+  }
+
+  resources() {
+    return this.requests.filter((url) => url !== PAGE_URL);
+  }
+}
+
+// WebKitGTK through its WebDriver: no scripts before the page's, so the
+// watch starts once the page has loaded, and requests are read from the
+// page's own resource timing.
+class WebKitEngine {
+  name = "webkit";
+
+  async start() {
+    const { Builder, Capabilities } = require("selenium-webdriver");
+    const capabilities = new Capabilities();
+    capabilities.setBrowserName("MiniBrowser");
+    capabilities.set("webkitgtk:browserOptions", {
+      binary: process.env.GREMSEL_MINIBROWSER || "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser",
+      args: ["--automation"],
+    });
+    const port = await freePort();
+    this.service = spawn(process.env.GREMSEL_WEBKITDRIVER || onPath("WebKitWebDriver"),
+      [`--port=${port}`, "--host=127.0.0.1"], { stdio: "ignore" });
+    await listening(port);
+    this.driver = await new Builder()
+      .usingServer(`http://127.0.0.1:${port}`)
+      .withCapabilities(capabilities)
+      .build();
+  }
+
+  async stop() {
+    await this.driver?.quit();
+    this.service?.kill();
+  }
+
+  async open(...before) {
+    if (before.length > 0) {
+      return false;
+    }
+    await this.driver.get(PAGE_URL);
+    await this.evaluate(watchPage);
+    return true;
+  }
+
+  evaluate(fn, ...args) {
+    return this.driver.executeScript(`return (${fn}).apply(null, arguments)`, ...args);
+  }
+
+  async upload(path) {
+    const { By } = require("selenium-webdriver");
+    await this.driver.findElement(By.id("file")).sendKeys(path);
+  }
+
+  async waitFor(fn, ...args) {
+    await this.driver.wait(() => this.evaluate(fn, ...args), 10000);
+  }
+
+  pageErrors() {
+    return this.evaluate(() => window.gremselErrors);
+  }
+
+  resources() {
+    return this.evaluate(() => performance.getEntriesByType("resource").map((entry) => entry.name));
+  }
+}
+
+// Picks the file at `path` and returns what the page shows once the run
+// has ended. The exit line is hidden first, as each run hides it at its
+// start, so that only this run's end can show it.
+async function pick(engine, path) {
+  await engine.evaluate(() => { document.getElementById("exit").hidden = true; });
+  await engine.upload(path);
+  await engine.waitFor(() => !document.getElementById("exit").hidden);
+  return engine.evaluate(readPage);
+}
+
+const SAMPLE_LISTING = () => readFileSync(join(EXAMPLES, "listing.txt"), "utf8");
+
+// What every engine must do.
+for (const name of ENGINES) {
+  const engine = name === "webkit" ? new WebKitEngine() : new PuppeteerEngine(name);
+  describe(name, () => {
+    before(() => engine.start());
+    after(() => engine.stop());
+
+    test("the sample lists as examples/listing.txt", async () => {
+      await engine.open();
+      const shown = await pick(engine, join(EXAMPLES, "MORVAX.TOP"));
+      assert.equal(shown.listing, SAMPLE_LISTING());
+      assert.deepEqual([shown.messages, shown.status, shown.empty], ["", "0", false]);
+      assert.equal(shown.picked, "MORVAX.TOP: 682 bytes.");
+      if (name === "chromium" && process.env.GREMSEL_SCREENSHOT) {
+        await engine.page.screenshot({ path: process.env.GREMSEL_SCREENSHOT, fullPage: true });
+      }
+    });
+
+    test("names show as the PC drew them, control bytes as its glyphs", async () => {
+      const shown = await pick(engine, scoreFile("pc-names.top", PC_NAMES));
+      assert.equal(shown.listing, PC_NAMES_SHOWN);
+      assert.equal(shown.status, "0");
+    });
+
+    test("picking the same file again after a new game shows the new table", async () => {
+      const path = scoreFile("MORVAX.TOP", table([[100, 10, "eerst"]]));
+      assert.equal((await pick(engine, path)).listing, " Top   100, gem.    10 pnt. van eerst\n");
+      // The same name and size, as after the game rewrote its table.
+      writeFileSync(path, table([[200, 20, "later"]]));
+      assert.equal((await pick(engine, path)).listing, " Top   200, gem.    20 pnt. van later\n");
+    });
+
+    test("nothing is requested but the page, and no error is logged", async () => {
+      assert.deepEqual(await engine.resources(), []);
+      assert.deepEqual(await engine.pageErrors(), []);
+    });
+  });
+}
+
+// What the page does for a player beyond the listing, where the driver can
+// set the page up: Chromium's.
+describe("the page in chromium", { skip: !ENGINES.includes("chromium") }, () => {
+  const engine = new PuppeteerEngine("chromium");
+  before(() => engine.start());
+  after(() => engine.stop());
+
+  test("before a pick the page says what to do and shows no exit status", async () => {
+    await engine.open();
+    const shown = await engine.evaluate(readPage);
+    assert.deepEqual(shown, {
+      picked: null, listing: "", messages: "", status: null, empty: false, legend: false,
+    });
+    assert.match(await engine.evaluate(() => document.getElementById("intro").textContent),
+      /Pick the game's MORVAX\.TOP/);
+  });
+
+  test("the live regions are rendered while empty", async () => {
+    const shown = await engine.evaluate(() =>
+      ["listing", "messages"].map((id) => getComputedStyle(document.getElementById(id)).display));
+    assert.deepEqual(shown, ["block", "block"]);
+  });
+
+  // [file, what the page's own line says, whether the table lists]
+  const sizes = [
+    ["empty.top", 0, "empty.top: 0 bytes. A score table is 682 bytes; a shorter file counts as empty.", false],
+    ["short.top", table([[1, 1, "x"]], 681),
+      "short.top: 681 bytes. A score table is 682 bytes; a shorter file counts as empty.", false],
+    ["picture.png", Buffer.concat([table([[3, 4, "ja"]]), Buffer.alloc(357, 0x89)]),
+      "picture.png: 1,039 bytes. A score table is 682 bytes; of a longer file only the first 682 are read.",
+      true],
+  ];
+  for (const [file, bytes, said, lists] of sizes) {
+    test(`a file of another size than 682 bytes is named with its size: ${file}`, async () => {
+      const shown = await pick(engine, scoreFile(file, bytes));
+      assert.equal(shown.picked, said);
+      assert.equal(shown.status, "0");
+      assert.equal(shown.empty, !lists);
+      assert.equal(shown.legend, lists);
+    });
+  }
+
+  test("the legend explains the Dutch labels under a listing", async () => {
+    const shown = await pick(engine, join(EXAMPLES, "MORVAX.TOP"));
+    assert.equal(shown.legend, true);
+    const legend = await engine.evaluate(() => document.getElementById("legend").textContent);
+    assert.match(legend, /best score/);
+    assert.match(legend, /average score/);
+  });
+
+  test("a sparse file of 1 GiB is read no further than its first 4 KiB", async () => {
+    await engine.evaluate(() => { window.gremselAsked = []; });
+    const shown = await pick(engine, scoreFile("huge.top", 1024 ** 3));
+    assert.equal(shown.status, "0");
+    const asked = await engine.evaluate(() => window.gremselAsked);
+    assert.deepEqual(asked, [PREFIX_BYTES]);
+  });
+
+  // Drops a file made in the page on the element that `selector` names.
+  function dropOn(selector, bytes) {
+    return engine.evaluate((where, data) => {
+      const transfer = new DataTransfer();
+      transfer.items.add(new File([new Uint8Array(data)], "dropped.top"));
+      const event = new DragEvent("drop", { dataTransfer: transfer, bubbles: true, cancelable: true });
+      document.querySelector(where).dispatchEvent(event);
+      return event.defaultPrevented;
+    }, selector, [...bytes]);
+  }
+
+  test("a file dropped beside the drop zone is listed, and the page stays", async () => {
+    await engine.open();
+    assert.equal(await dropOn("h1", table([[5, 6, "naast"]])), true);
+    await engine.waitFor(() => !document.getElementById("exit").hidden);
+    const shown = await engine.evaluate(readPage);
+    assert.equal(shown.listing, " Top     5, gem.     6 pnt. van naast\n");
+    assert.equal(shown.picked, "dropped.top: 682 bytes.");
+  });
+
+  test("the drop zone's border holds while a drag passes over its own text", async () => {
+    const over = await engine.evaluate(() => {
+      const zone = document.getElementById("drop");
+      const text = zone.querySelector("span");
+      const drag = (target, type) =>
+        target.dispatchEvent(new DragEvent(type, { bubbles: true, cancelable: true }));
+      const seen = [];
+      drag(zone, "dragenter");
+      seen.push(zone.classList.contains("over"));
+      drag(text, "dragenter");
+      drag(zone, "dragleave");
+      seen.push(zone.classList.contains("over"));
+      drag(text, "dragleave");
+      seen.push(zone.classList.contains("over"));
+      return seen;
+    });
+    assert.deepEqual(over, [true, true, false]);
+  });
+
+  test("of two quick picks the last one is listed", async () => {
+    await engine.open(() => {
+      // The first file read takes longer than the second.
+      const read = Blob.prototype.arrayBuffer;
+      let reads = 0;
+      Blob.prototype.arrayBuffer = function () {
+        const wait = reads++ === 0 ? 300 : 0;
+        return new Promise((resolve) => setTimeout(resolve, wait)).then(() => read.call(this));
+      };
+    });
+    await engine.upload(scoreFile("first.top", table([[1, 1, "eerste"]])));
+    await engine.upload(scoreFile("second.top", table([[2, 2, "tweede"]])));
+    await new Promise((resolve) => setTimeout(resolve, 600));
+    const shown = await engine.evaluate(readPage);
+    assert.equal(shown.listing, " Top     2, gem.     2 pnt. van tweede\n");
+    assert.match(shown.picked, /^second\.top/);
+  });
+
+  test("a file that cannot be read says so", async () => {
+    await engine.open(() => {
+      Blob.prototype.arrayBuffer = () => Promise.reject(new Error("the file went away"));
+    });
+    await engine.upload(scoreFile("gone.top", table([[1, 1, "x"]])));
+    await engine.waitFor(() => document.getElementById("messages").textContent !== "");
+    const shown = await engine.evaluate(readPage);
+    assert.equal(shown.messages, "The file could not be listed: the file went away");
+    assert.equal(shown.status, null);
+    assert.deepEqual(await engine.pageErrors(), []);
+  });
+
+  // [what the browser lacks, the script that takes it away]
+  const lacks = [
+    ["WebAssembly", () => { delete window.WebAssembly; }],
+    ["a compile its policy allows", () => {
+      WebAssembly.compile = () => Promise.reject(new Error("refused by the policy"));
+    }],
+  ];
+  for (const [what, takeAway] of lacks) {
+    test(`without ${what} the page says so, and neither a pick nor a drop runs`, async () => {
+      await engine.open(takeAway);
+      await engine.waitFor(() => document.getElementById("file").disabled);
+      assert.equal(await dropOn("main", table([[1, 1, "x"]])), true);
+      await new Promise((resolve) => setTimeout(resolve, 200));
+      const shown = await engine.evaluate(readPage);
+      assert.match(shown.messages, /This browser cannot run the lister/);
+      assert.deepEqual([shown.listing, shown.status, shown.picked], ["", null, null]);
+      assert.deepEqual(await engine.pageErrors(), []);
+    });
   }
 });
 
-test("names show as the PC drew them, control bytes as its glyphs", async () => {
-  const shown = await pick("scores.dat", PC_NAMES);
-  assert.equal(shown.listing, PC_NAMES_SHOWN);
-  assert.equal(shown.status, "0");
+// axe-core with every rule on, AAA contrast among them, in light and dark,
+// at a desktop's width and a phone's, before a pick, after one, and with the
+// message of a browser that cannot run the program.
+describe("accessibility (axe-core, every rule)", { skip: !ENGINES.includes("chromium") }, () => {
+  const engine = new PuppeteerEngine("chromium");
+  const axe = readFileSync(require.resolve("axe-core/axe.min.js"), "utf8");
+  before(() => engine.start());
+  after(() => engine.stop());
+
+  const states = {
+    "before a pick": async () => engine.open(),
+    "after a pick": async () => {
+      await engine.open();
+      await pick(engine, join(EXAMPLES, "MORVAX.TOP"));
+    },
+    "without WebAssembly": async () => {
+      await engine.open(() => { delete window.WebAssembly; });
+      await engine.waitFor(() => document.getElementById("messages").textContent !== "");
+    },
+  };
+  for (const scheme of ["light", "dark"]) {
+    for (const width of [1280, PHONE_WIDTH]) {
+      for (const [state, reach] of Object.entries(states)) {
+        test(`${scheme}, ${width} px, ${state}: no violation`, async () => {
+          await reach();
+          await engine.page.setViewport({ width, height: 800 });
+          await engine.page.emulateMediaFeatures([{ name: "prefers-color-scheme", value: scheme }]);
+          // The policy admits only the page's own script, so axe comes in
+          // through the driver rather than a script element.
+          await engine.page.evaluate(axe);
+          const violations = await engine.evaluate(async () => {
+            const rules = Object.fromEntries(window.axe.getRules().map(({ ruleId }) =>
+              [ruleId, { enabled: true }]));
+            const result = await window.axe.run(document, { rules });
+            return result.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target).join(", ")}`);
+          });
+          assert.deepEqual(violations, []);
+        });
+      }
+    }
+  }
 });
 
-test("a file of 681 bytes lists nothing, with status 0 and a line saying so", async () => {
-  const shown = await pick("short.top", table([[1, 1, "x"]], 681));
-  assert.deepEqual([shown.listing, shown.messages, shown.status, shown.empty], ["", "", "0", true]);
-});
-
-test("a sparse file of 1 GiB lists within a second", async () => {
-  const shown = await pick("huge.top", 1024 ** 3);
-  assert.equal(shown.status, "0");
-  assert.equal(shown.empty, true);
-  assert.ok(shown.elapsed < LISTING_BUDGET_MS, `took ${Math.round(shown.elapsed)} ms`);
-});
-
-test("nothing is requested but the page, and nothing is logged as an error", () => {
-  assert.deepEqual(requests, [PAGE_URL]);
-  assert.deepEqual(consoleErrors, []);
+test("the Nu Html Checker finds no error in the page", () => {
+  const jar = require.resolve("vnu-jar/build/dist/vnu.jar");
+  // Exits non-zero, with the errors on standard error, when there are any.
+  execFileSync("java", ["-jar", jar, "--errors-only", PAGE_PATH], { stdio: "pipe" });
 });
