@@ -121,10 +121,14 @@ function take(files) {
   }
 }
 
-// Emptied after each pick, so that picking the same file again, after a new
-// game changed it, is a change too; the line above the listing names it.
+// Emptied after each pick, and as the dialog opens after a drop, so that
+// picking the same file again, after a new game changed it, is a change
+// too; the line above the listing names the file listed.
 input.addEventListener("change", () => {
   take(input.files);
+  input.value = "";
+});
+input.addEventListener("click", () => {
   input.value = "";
 });
 
@@ -149,5 +153,9 @@ document.addEventListener("drop", (event) => {
   event.preventDefault();
   dragsInside = 0;
   drop.classList.remove("over");
+  if (runnable) {
+    // The button names the dropped file, as it would a picked one.
+    input.files = event.dataTransfer.files;
+  }
   take(event.dataTransfer.files);
 });

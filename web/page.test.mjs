@@ -403,6 +403,8 @@ describe("the page in chromium", { skip: !ENGINES.includes("chromium") }, () => 
     const shown = await engine.evaluate(readPage);
     assert.equal(shown.listing, " Top     5, gem.     6 pnt. van naast\n");
     assert.equal(shown.picked, "dropped.top: 682 bytes.");
+    assert.equal(await engine.evaluate(() => document.getElementById("file").files[0]?.name),
+      "dropped.top");
   });
 
   test("the drop zone's border holds while a drag passes over its own text", async () => {
