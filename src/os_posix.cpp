@@ -32,30 +32,40 @@ bool equal_ignoring_case(const char *a, const char *b)
     return *a == *b;
 }
 
+// Symlinks are followed: a link to a table is a normal way to share one.
 bool is_regular_file(const char *name)
 {
     struct stat info {};
     return stat(name, &info) == 0 && S_ISREG(info.st_mode);
 }
 
-// Tables copied from DOS media often arrive as morvax.top or Morvax.Top. When
-// no entry bears the exact name, take the regular file whose name matches it
-// ignoring case, the first in byte order when there are several, so the
-// choice does not depend on the order the directory happens to list them in.
+// Any entry, a dangling symlink included.
+bool entry_exists(const char *name)
+{
+    struct stat info {};
+    return lstat(name, &info) == 0;
+}
+
+// Only a regular file is read, under either name: opening a FIFO would
+// block the run until a writer came, and a device holds no table.
+bool open_regular_file(const char *name)
+{
+    return is_regular_file(name) && open_score_file_named(name);
+}
+
+// Tables copied from DOS media often arrive as morvax.top or Morvax.Top: take
+// the regular file whose name matches ignoring case, the first in byte
+// order when there are several, so the choice does not depend on the order
+// the directory happens to list them in.
 bool find_score_file_variant(char (&variant)[sizeof SCORE_FILE])
 {
     DIR *dir = opendir(".");
     if (dir == nullptr) {
         return false;
     }
-    bool exact_entry = false;
     variant[0] = '\0';
     for (const dirent *entry = readdir(dir); entry != nullptr; entry = readdir(dir)) {
         const char *name = entry->d_name;
-        if (std::strcmp(name, SCORE_FILE) == 0) {
-            exact_entry = true;
-            break;
-        }
         if (!equal_ignoring_case(name, SCORE_FILE) ||
             (variant[0] != '\0' && std::strcmp(name, variant) >= 0) || !is_regular_file(name)) {
             continue;
@@ -64,16 +74,20 @@ bool find_score_file_variant(char (&variant)[sizeof SCORE_FILE])
         std::strcpy(variant, name);
     }
     (void)closedir(dir);
-    return !exact_entry && variant[0] != '\0';
+    return variant[0] != '\0';
 }
 
 } // namespace
 
+// An entry with the exact name wins, even one that cannot be read, whatever
+// the order of the directory; only without one are the variants looked at.
 bool open_score_file()
 {
+    if (entry_exists(SCORE_FILE)) {
+        return open_regular_file(SCORE_FILE);
+    }
     char variant[sizeof SCORE_FILE];
-    return open_score_file_named(SCORE_FILE) ||
-           (find_score_file_variant(variant) && open_score_file_named(variant));
+    return find_score_file_variant(variant) && open_regular_file(variant);
 }
 
 // The locale is read only for a terminal, so that what goes into a pipe or a

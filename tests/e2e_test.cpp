@@ -70,7 +70,7 @@ std::string with_line_ends(const std::string &text)
     return out;
 }
 
-enum class entry_kind { file, directory, symlink };
+enum class entry_kind { file, directory, symlink, fifo };
 
 struct dir_entry {
     entry_kind kind;
@@ -91,6 +91,11 @@ dir_entry directory(const std::string &name)
 dir_entry symlink(const std::string &name, const std::string &target)
 {
     return {entry_kind::symlink, name, target};
+}
+// A named pipe with no writer: opening it to read would wait for one.
+dir_entry fifo(const std::string &name)
+{
+    return {entry_kind::fifo, name, ""};
 }
 dir_entry with_mode(dir_entry entry, fs::perms mode)
 {
@@ -174,6 +179,8 @@ enum class needs {
     // system cannot hold them, and such a build leaves matching names to it;
     // an emulator that maps it onto a POSIX directory picks by listing order.
     case_distinct_names,
+    // A named pipe, which only POSIX has.
+    fifo,
 };
 
 enum class target { posix, windows, dos, wasi };
@@ -317,6 +324,9 @@ const char *reason_to_skip(const e2e_case &c)
         return t == target::posix || t == target::wasi
                    ? nullptr
                    : "a Windows or DOS file system holds no two names that differ only in case";
+    case needs::fifo:
+        return t == target::posix || t == target::wasi ? nullptr
+                                                       : "a named pipe is a POSIX file's kind";
     case needs::nothing:
         break;
     }
@@ -518,6 +528,11 @@ snapshot create_entry(const fs::path &work, const dir_entry &entry)
         break;
     case entry_kind::symlink:
         fs::create_symlink(entry.data, path);
+        break;
+    case entry_kind::fifo:
+        if (mkfifo(path.c_str(), 0600) != 0) {
+            ADD_FAILURE() << "mkfifo " << path << ": " << std::strerror(errno);
+        }
         break;
     }
     return {};
@@ -852,6 +867,20 @@ const std::vector<e2e_case> CASES = {
      SAMPLE_OUT,
      "",
      0},
+    {"VariantSymlinkToTable",
+     {file("tabel.dat", SAMPLE), symlink("morvax.top", "tabel.dat")},
+     SAMPLE_OUT,
+     "",
+     0},
+    // Only a regular file is read, under either name, and a pipe is not
+    // waited on.
+    requiring({"FifoInPlace", {fifo("MORVAX.TOP")}, "", OPEN_FAILURE, 1}, needs::fifo),
+    requiring({"VariantFifoPassedOver",
+               {fifo("MORVAX.top"), file("morvax.top", SAMPLE)},
+               SAMPLE_OUT,
+               "",
+               0},
+              needs::fifo),
     {"DanglingSymlink", {symlink("MORVAX.TOP", "nergens")}, "", OPEN_FAILURE, 1},
     requiring({"DanglingSymlinkWithExactNameWins",
                {symlink("MORVAX.TOP", "nergens"), file("morvax.top", SAMPLE)},
