@@ -77,22 +77,27 @@ bool write_bytes(unsigned handle, const char *bytes, std::size_t length)
 
 } // namespace
 
+// Stops at the first write DOS does not take whole, so that what reached a
+// full disk is a prefix of the text rather than pieces of it.
 bool write_text(unsigned handle, const char *text, std::size_t length)
 {
-    bool whole = true;
     const char *end = text + length;
     while (text < end) {
         const auto *line_feed =
             static_cast<const char *>(memchr(text, '\n', static_cast<std::size_t>(end - text)));
         const char *stop = line_feed != nullptr ? line_feed : end;
-        whole = write_bytes(handle, text, static_cast<std::size_t>(stop - text)) && whole;
+        if (!write_bytes(handle, text, static_cast<std::size_t>(stop - text))) {
+            return false;
+        }
         if (line_feed == nullptr) {
             break;
         }
-        whole = write_bytes(handle, DOS_LINE_END, sizeof DOS_LINE_END - 1) && whole;
+        if (!write_bytes(handle, DOS_LINE_END, sizeof DOS_LINE_END - 1)) {
+            return false;
+        }
         text = line_feed + 1;
     }
-    return whole;
+    return true;
 }
 
 namespace {

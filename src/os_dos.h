@@ -65,7 +65,7 @@ inline unsigned offset_of(const void *pointer)
 
 // Writes to `handle` as a text stream, as DOS's own programs write one:
 // each LF goes out as CR LF. True only when DOS took every byte; a full
-// disk takes fewer.
+// disk takes fewer, and then nothing after it is written.
 bool write_text(unsigned handle, const char *text, std::size_t length);
 
 #endif

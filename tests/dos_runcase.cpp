@@ -17,6 +17,10 @@
 //   SHORT   such a write takes half of what it is given: a nearly full disk
 //   ERROR   such a write fails with an error
 //   READ    a read of the file the program opened fails with an error
+//   EOL     a write of a line end alone (two bytes) to standard output fails
+//           as on a full disk
+//   LATE    the first read of the file the program opened delivers half of
+//           what it asks for, and the next one fails with an error
 //   CLOSED  standard output is closed when the program starts
 // The first four come from a handler on int 21h that RUNCASE puts in front of
 // DOS for the program's run only.
@@ -71,13 +75,15 @@ extern "C" [[gnu::regparm(0)]] unsigned execute_program(const char *program,
 asm(R"(
     .data
     .globl fault_function, fault_handle, fault_answer, fault_carry
-    .globl fault_halves, fault_tracks_open, dos_vector
+    .globl fault_halves, fault_tracks_open, fault_count, fault_passes, dos_vector
 fault_function:    .word 0
 fault_handle:      .word 0
 fault_answer:      .word 0
 fault_carry:       .word 0
 fault_halves:      .word 0
 fault_tracks_open: .word 0
+fault_count:       .word 0
+fault_passes:      .word 0
 dos_vector:        .word 0, 0
     .text
     .code16
@@ -92,8 +98,19 @@ fault_handler:
 .Lfault_matching_function:
     cmpw %cs:fault_handle, %bx
     jne .Lfault_chain
+    cmpw $0, %cs:fault_count
+    je .Lfault_any_count
+    cmpw %cs:fault_count, %cx
+    jne .Lfault_chain
+.Lfault_any_count:
+    cmpw $0, %cs:fault_passes
+    je .Lfault_no_passes
+    decw %cs:fault_passes
+    jmp .Lfault_halve
+.Lfault_no_passes:
     cmpw $0, %cs:fault_halves
     je .Lfault_answer
+.Lfault_halve:
     cmpw $1, %cx
     jbe .Lfault_chain
     shrw %cx
@@ -133,6 +150,8 @@ extern std::uint16_t fault_answer;      // AX it answers with
 extern std::uint16_t fault_carry;       // nonzero: it answers with the carry set
 extern std::uint16_t fault_halves;      // nonzero: it passes the call on with CX halved
 extern std::uint16_t fault_tracks_open; // nonzero: BX is the handle the program opens
+extern std::uint16_t fault_count;       // nonzero: only a call with this CX
+extern std::uint16_t fault_passes;      // calls passed on with CX halved before the first failed
 extern std::uint16_t dos_vector[2];     // DOS's own handler: offset, segment
 }
 
@@ -154,6 +173,8 @@ constexpr char FAULT_OPTION[] = "/F:";
 constexpr unsigned ACCESS_DENIED = 5; // the DOS error a failed call answers with
 constexpr std::uint16_t NO_HANDLE = 0xFFFF;
 
+constexpr std::uint16_t LINE_END_LENGTH = 2; // CR LF, which DOS text writers write alone
+
 // How the handler fails a call; CLOSED needs no handler.
 struct fault {
     const char *name;
@@ -163,12 +184,16 @@ struct fault {
     bool carry;
     bool halves;
     bool tracks_open;
+    std::uint16_t count;
+    std::uint16_t passes;
 };
 constexpr fault FAULTS[] = {
-    {"FULL", WRITE_FILE, STDOUT_HANDLE, 0, false, false, false},
-    {"SHORT", WRITE_FILE, STDOUT_HANDLE, 0, false, true, false},
-    {"ERROR", WRITE_FILE, STDOUT_HANDLE, ACCESS_DENIED, true, false, false},
-    {"READ", READ_FILE, NO_HANDLE, ACCESS_DENIED, true, false, true},
+    {"FULL", WRITE_FILE, STDOUT_HANDLE, 0, false, false, false, 0, 0},
+    {"SHORT", WRITE_FILE, STDOUT_HANDLE, 0, false, true, false, 0, 0},
+    {"ERROR", WRITE_FILE, STDOUT_HANDLE, ACCESS_DENIED, true, false, false, 0, 0},
+    {"READ", READ_FILE, NO_HANDLE, ACCESS_DENIED, true, false, true, 0, 0},
+    {"EOL", WRITE_FILE, STDOUT_HANDLE, 0, false, false, false, LINE_END_LENGTH, 0},
+    {"LATE", READ_FILE, NO_HANDLE, ACCESS_DENIED, true, false, true, 0, 1},
 };
 constexpr char CLOSED_FAULT[] = "CLOSED";
 
@@ -363,6 +388,8 @@ void install_fault(const fault &f)
     fault_carry = f.carry ? 1 : 0;
     fault_halves = f.halves ? 1 : 0;
     fault_tracks_open = f.tracks_open ? 1 : 0;
+    fault_count = f.count;
+    fault_passes = f.passes;
     std::uint16_t offset = 0;
     std::uint16_t segment = 0;
     asm volatile("pushw %%es\n\t"

@@ -117,6 +117,10 @@ enum class fault {
     write_error,   // a write to standard output fails with an error
     stdout_closed, // standard output is closed when the program starts
     read_error,    // reading the score file fails
+    // A write of a line end alone fails as on a full disk: only a writer
+    // that writes the line end apart from the text meets it (DOS's).
+    line_end_write_error,
+    late_read_error, // the first read of the score file delivers part, the next fails
 };
 
 // The fault's name for the DOS launcher (GREMSEL_TEST_FAULT).
@@ -133,6 +137,10 @@ const char *fault_name(fault f)
         return "stdout-closed";
     case fault::read_error:
         return "read-error";
+    case fault::line_end_write_error:
+        return "line-end-write-error";
+    case fault::late_read_error:
+        return "late-read-error";
     case fault::none:
         break;
     }
@@ -228,6 +236,9 @@ struct e2e_case {
     std::string cpu{};
     // What the PC's own screen shows, where it differs from expected_out.
     std::optional<std::string> pc_screen_out = std::nullopt;
+    // Standard output need only be a prefix of expected_out: how much of it
+    // reached a nearly full disk is the writer's affair.
+    bool out_is_prefix = false;
 };
 
 e2e_case requiring(e2e_case c, needs requirement)
@@ -245,6 +256,12 @@ e2e_case meeting(e2e_case c, fault f)
 e2e_case started(e2e_case c, console_start s)
 {
     c.start = s;
+    return c;
+}
+
+e2e_case cut_short(e2e_case c)
+{
+    c.out_is_prefix = true;
     return c;
 }
 
@@ -291,7 +308,8 @@ bool launcher_makes_fault(const e2e_case &c)
 const char *reason_to_skip(const e2e_case &c)
 {
     const target t = program_target();
-    if (t == target::wasi && c.meets == fault::short_write) {
+    if (t == target::wasi &&
+        (c.meets == fault::short_write || c.meets == fault::line_end_write_error)) {
         return "a POSIX write that takes fewer bytes than asked is retried, not failed";
     }
     if (!launcher_makes_fault(c)) {
@@ -302,6 +320,10 @@ const char *reason_to_skip(const e2e_case &c)
             return "only DOS's write, through RUNCASE, takes fewer bytes than asked here";
         case fault::read_error:
             return fs::exists("/proc/self/mem") ? nullptr : "no /proc/self/mem to fail a read with";
+        case fault::line_end_write_error:
+            return "only DOS writes a line end apart from the text, and RUNCASE fails it";
+        case fault::late_read_error:
+            return "only the DOS and WASI launchers fail a read after part of the record";
         case fault::write_error:
         case fault::stdout_closed:
         case fault::none:
@@ -615,6 +637,9 @@ void check_output(const fs::path &base, const e2e_case &c, const std::string &ou
         } else {
             EXPECT_EQ(line_starts(screen), line_starts(c.expected_out)) << screen;
         }
+    } else if (c.out_is_prefix) {
+        const std::string whole = with_line_ends(c.expected_out);
+        EXPECT_EQ(whole.substr(0, out.size()), out) << "not a prefix of the listing";
     } else {
         EXPECT_EQ(out, with_line_ends(c.expected_out));
     }
@@ -686,20 +711,6 @@ fixture_table with_length(fixture_table spec, std::size_t length)
 {
     spec.length = length;
     return spec;
-}
-
-// What a disk that takes half of each write keeps of `lines` written as DOS
-// text: each line's bytes and its CR LF go out in writes of their own.
-std::string halved_text_writes(const std::string &lines)
-{
-    std::string kept;
-    for (std::size_t at = 0; at < lines.size();) {
-        const std::size_t end = lines.find('\n', at);
-        const std::size_t length = end - at;
-        kept += lines.substr(at, length / 2) + "\r";
-        at = end + 1;
-    }
-    return kept;
 }
 
 const std::string OTHER = build_table({1, {{5, 5, "ander"}}});
@@ -890,6 +901,8 @@ const std::vector<e2e_case> CASES = {
               needs::case_distinct_names),
     {"SymlinkLoop", {symlink("MORVAX.TOP", "MORVAX.TOP")}, "", OPEN_FAILURE, 1},
     meeting({"ReadFailure", {file("MORVAX.TOP", SAMPLE)}, "", READ_FAILURE, 1}, fault::read_error),
+    meeting({"ReadFailureAfterPartOfRecord", {file("MORVAX.TOP", SAMPLE)}, "", READ_FAILURE, 1},
+            fault::late_read_error),
     on_terminal({"TerminalOfAnotherCodeSetShowsControlAndHighBytesAsQuestionMarks",
                  {file("MORVAX.TOP", CONTROL_NAMES)},
                  " Top     1, gem.     2 pnt. van ?]0;owned?\n"
@@ -958,12 +971,12 @@ const std::vector<e2e_case> CASES = {
     meeting({"StdoutFull", {file("MORVAX.TOP", SAMPLE)}, "", WRITE_FAILURE, 1}, fault::disk_full),
     meeting({"StdoutFullEmptyTable", {file("MORVAX.TOP", build_table({}))}, "", "", 0},
             fault::disk_full),
-    meeting({"StdoutNearlyFull",
-             {file("MORVAX.TOP", SAMPLE)},
-             halved_text_writes(SAMPLE_OUT),
-             WRITE_FAILURE,
-             1},
-            fault::short_write),
+    cut_short(
+        meeting({"StdoutNearlyFull", {file("MORVAX.TOP", SAMPLE)}, SAMPLE_OUT, WRITE_FAILURE, 1},
+                fault::short_write)),
+    cut_short(
+        meeting({"LineEndWriteFailure", {file("MORVAX.TOP", SAMPLE)}, SAMPLE_OUT, WRITE_FAILURE, 1},
+                fault::line_end_write_error)),
     meeting({"StdoutWriteError", {file("MORVAX.TOP", SAMPLE)}, "", WRITE_FAILURE, 1},
             fault::write_error),
     on_terminal(meeting({"TerminalWriteError", {file("MORVAX.TOP", SAMPLE)}, "", WRITE_FAILURE, 1},

@@ -2,7 +2,8 @@
 // a fault this host makes for the program at its WASI calls, as RUNCASE does
 // at DOS's: disk-full and write-error fail its writes to standard output
 // (ENOSPC, EIO), stdout-closed answers for standard output as for a closed
-// descriptor (EBADF), read-error fails its reads of the file it opened (EIO).
+// descriptor (EBADF), read-error fails its reads of the file it opened (EIO),
+// late-read-error delivers half of the first such read and fails the next.
 import { readFile } from "node:fs/promises";
 import { WASI } from "node:wasi";
 
@@ -13,7 +14,7 @@ const STDOUT = 1;
 
 const [program, ...args] = process.argv.slice(2);
 const { GREMSEL_TEST_FAULT: fault = "", ...env } = process.env;
-const faults = new Set(["", "disk-full", "write-error", "stdout-closed", "read-error"]);
+const faults = new Set(["", "disk-full", "write-error", "stdout-closed", "read-error", "late-read-error"]);
 if (!faults.has(fault)) {
   console.error(`wasi-launcher: no such fault: ${fault}`);
   process.exit(125);
@@ -45,7 +46,7 @@ if (fault in writeErrors) {
 if (fault === "stdout-closed") {
   intercept("fd_fdstat_get", (fd) => (fd === STDOUT ? ERRNO_BADF : undefined));
 }
-if (fault === "read-error") {
+if (fault === "read-error" || fault === "late-read-error") {
   const open = calls.path_open;
   // The opened descriptor goes to the address in the call's last argument.
   calls.path_open = (...callArgs) => {
@@ -55,7 +56,22 @@ if (fault === "read-error") {
     }
     return errno;
   };
-  intercept("fd_read", (fd) => (fd === openedFd ? ERRNO_IO : undefined));
+  // late-read-error: the first read gets half of its first buffer only.
+  let passes = fault === "late-read-error" ? 1 : 0;
+  const read = calls.fd_read;
+  calls.fd_read = (fd, iovs, iovsLength, nread) => {
+    if (fd !== openedFd) {
+      return read(fd, iovs, iovsLength, nread);
+    }
+    if (passes === 0) {
+      return ERRNO_IO;
+    }
+    passes -= 1;
+    // An iovec is a buffer's address and its length, two words.
+    const view = new DataView(memory.buffer);
+    view.setUint32(iovs + 4, Math.max(1, Math.floor(view.getUint32(iovs + 4, true) / 2)), true);
+    return read(fd, iovs, 1, nread);
+  };
 }
 
 const module = await WebAssembly.compile(await readFile(program));
