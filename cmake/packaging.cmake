@@ -84,7 +84,8 @@ set(CPACK_PACKAGE_DESCRIPTION "gremsel reads the high-score table that the game 
 MORVAX.TOP in the current directory and prints one line per entry: the
 best score, the average score and the player's name, in stored order.
 
-It takes no options and never writes the score file. A missing,
-unreadable or truncated file, and output that cannot be written, are
+It takes no options and never writes the score file. A file shorter
+than a table lists no entries, with exit status 0. A missing or
+unreadable file, a failing read, and output that cannot be written are
 reported on standard error with exit status 1.")
 include(CPack)

@@ -19,7 +19,9 @@
 // code is the program's, or one of the codes below when it waited, or did
 // not, against HOW. Needs wine's null graphics driver, or a console that
 // works without a display.
+#include <algorithm>
 #include <cwchar>
+#include <iterator>
 #include <string>
 #include <windows.h>
 
@@ -39,23 +41,26 @@ constexpr DWORD LIMIT_MS = 30000;
 
 enum class start { explorer, output_file, input_nul, input_file, shared };
 
+struct start_word {
+    const wchar_t *word;
+    start how;
+};
+constexpr start_word START_WORDS[] = {{L"explorer", start::explorer},
+                                      {L"output-file", start::output_file},
+                                      {L"input-nul", start::input_nul},
+                                      {L"input-file", start::input_file},
+                                      {L"shared", start::shared}};
+
 bool parse_start(const wchar_t *word, start *how)
 {
-    const struct {
-        const wchar_t *word;
-        start how;
-    } words[] = {{L"explorer", start::explorer},
-                 {L"output-file", start::output_file},
-                 {L"input-nul", start::input_nul},
-                 {L"input-file", start::input_file},
-                 {L"shared", start::shared}};
-    for (const auto &w : words) {
-        if (std::wcscmp(word, w.word) == 0) {
-            *how = w.how;
-            return true;
-        }
+    const auto *found =
+        std::find_if(std::begin(START_WORDS), std::end(START_WORDS),
+                     [word](const start_word &w) { return std::wcscmp(word, w.word) == 0; });
+    if (found == std::end(START_WORDS)) {
+        return false;
     }
-    return false;
+    *how = found->how;
+    return true;
 }
 
 HANDLE inheritable(HANDLE handle)
@@ -165,7 +170,7 @@ std::wstring settled_screen(const PROCESS_INFORMATION &child)
         if (WaitForSingleObject(child.hProcess, POLL_MS) == WAIT_OBJECT_0) {
             return L"";
         }
-        const std::wstring now = read_screen(child.dwProcessId);
+        std::wstring now = read_screen(child.dwProcessId);
         unchanged = now == last && !now.empty() ? unchanged + POLL_MS : 0;
         last = now;
         if (unchanged >= SETTLE_MS) {
