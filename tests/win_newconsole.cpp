@@ -25,6 +25,8 @@
 #include <string>
 #include <windows.h>
 
+#include "win_handles.h"
+
 namespace {
 
 constexpr DWORD WAITED_UNASKED = 124; // still running with nothing to wait for
@@ -61,14 +63,6 @@ bool parse_start(const wchar_t *word, start *how)
     }
     *how = found->how;
     return true;
-}
-
-HANDLE inheritable(HANDLE handle)
-{
-    HANDLE copy = nullptr;
-    DuplicateHandle(GetCurrentProcess(), handle, GetCurrentProcess(), &copy, 0, TRUE,
-                    DUPLICATE_SAME_ACCESS);
-    return copy;
 }
 
 HANDLE open_inheritable(const wchar_t *name)

@@ -12,6 +12,8 @@
 #include <string>
 #include <windows.h>
 
+#include "win_handles.h"
+
 namespace {
 
 constexpr DWORD NOT_RUN = 127;
@@ -35,14 +37,6 @@ std::wstring child_command_line(int argc, wchar_t **argv)
         line += L'"';
     }
     return line;
-}
-
-HANDLE inheritable(HANDLE handle)
-{
-    HANDLE copy = nullptr;
-    DuplicateHandle(GetCurrentProcess(), handle, GetCurrentProcess(), &copy, 0, TRUE,
-                    DUPLICATE_SAME_ACCESS);
-    return copy;
 }
 
 } // namespace

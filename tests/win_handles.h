@@ -1,0 +1,17 @@
+// What the Windows test helpers share: handles that the program they start
+// inherits.
+#ifndef GREMSEL_WIN_HANDLES_H
+#define GREMSEL_WIN_HANDLES_H
+
+#include <windows.h>
+
+// A copy of `handle` that a child process inherits.
+inline HANDLE inheritable(HANDLE handle)
+{
+    HANDLE copy = nullptr;
+    DuplicateHandle(GetCurrentProcess(), handle, GetCurrentProcess(), &copy, 0, TRUE,
+                    DUPLICATE_SAME_ACCESS);
+    return copy;
+}
+
+#endif
