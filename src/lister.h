@@ -24,8 +24,9 @@ constexpr const char WRITE_FAILURE_MESSAGE[] = "gremsel: couldn't write to stand
 
 constexpr int FAILURE_STATUS = 1;
 
-template <std::size_t SIZE>
-constexpr std::size_t length_of(const char (&/*text*/)[SIZE])
+// A text constant's length, without its terminating zero.
+template <typename CHARACTER, std::size_t SIZE>
+constexpr std::size_t length_of(const CHARACTER (&/*text*/)[SIZE])
 {
     return SIZE - 1;
 }

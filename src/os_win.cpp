@@ -19,12 +19,6 @@ namespace {
 constexpr wchar_t CONSOLE_LINE_END[] = L"\r\n";
 constexpr wchar_t KEY_PROMPT[] = L"Press any key to close this window . . .";
 
-template <std::size_t SIZE>
-constexpr std::size_t units_in(const wchar_t (&/*text*/)[SIZE])
-{
-    return SIZE - 1;
-}
-
 bool console_lost;
 
 bool is_console(HANDLE handle)
@@ -78,7 +72,7 @@ bool write_console(HANDLE console, const char *text, std::size_t length)
         }
         if (!write_console_units(console, at, static_cast<std::size_t>(stop - at)) ||
             (stop < end &&
-             !write_console_units(console, CONSOLE_LINE_END, units_in(CONSOLE_LINE_END)))) {
+             !write_console_units(console, CONSOLE_LINE_END, length_of(CONSOLE_LINE_END)))) {
             return false;
         }
         at = stop < end ? stop + 1 : end;
@@ -103,7 +97,7 @@ void wait_for_key()
         CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                     nullptr, OPEN_EXISTING, 0, nullptr);
     if (screen != INVALID_HANDLE_VALUE) {
-        (void)write_console_units(screen, KEY_PROMPT, units_in(KEY_PROMPT));
+        (void)write_console_units(screen, KEY_PROMPT, length_of(KEY_PROMPT));
         CloseHandle(screen);
     }
     HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
