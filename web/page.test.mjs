@@ -108,6 +108,18 @@ async function listening(port) {
   throw new Error(`nothing listens on port ${port}`);
 }
 
+// Resolves once `check` resolves to true, asking every 50 ms for 10 s;
+// `what` names it when it does not.
+async function poll(check, what) {
+  const deadline = Date.now() + 10000;
+  while (!(await check())) {
+    if (Date.now() > deadline) {
+      throw new Error(`still not so after 10 s: ${what}`);
+    }
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+}
+
 function onPath(command) {
   return execFileSync("sh", ["-c", `command -v ${command}`], { encoding: "utf8" }).trim();
 }
@@ -203,8 +215,10 @@ class PuppeteerEngine {
     await input.uploadFile(path);
   }
 
-  async waitFor(fn, ...args) {
-    await this.page.waitForFunction(fn, {}, ...args);
+  // Polled from here rather than with waitForFunction, which builds its
+  // check with Function() in the page, and the page's policy forbids that.
+  waitFor(fn, ...args) {
+    return poll(() => this.evaluate(fn, ...args), fn);
   }
 
   async pageErrors() {
@@ -263,8 +277,8 @@ class WebKitEngine {
     await this.driver.findElement(By.id("file")).sendKeys(path);
   }
 
-  async waitFor(fn, ...args) {
-    await this.driver.wait(() => this.evaluate(fn, ...args), 10000);
+  waitFor(fn, ...args) {
+    return poll(() => this.evaluate(fn, ...args), fn);
   }
 
   pageErrors() {
