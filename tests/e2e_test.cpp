@@ -308,9 +308,11 @@ bool launcher_makes_fault(const e2e_case &c)
 const char *reason_to_skip(const e2e_case &c)
 {
     const target t = program_target();
-    if (t == target::wasi &&
-        (c.meets == fault::short_write || c.meets == fault::line_end_write_error)) {
+    if (t == target::wasi && c.meets == fault::short_write) {
         return "a POSIX write that takes fewer bytes than asked is retried, not failed";
+    }
+    if (t != target::dos && c.meets == fault::line_end_write_error) {
+        return "only DOS writes a line end apart from the text, and RUNCASE fails it";
     }
     if (!launcher_makes_fault(c)) {
         switch (c.meets) {
@@ -320,12 +322,11 @@ const char *reason_to_skip(const e2e_case &c)
             return "only DOS's write, through RUNCASE, takes fewer bytes than asked here";
         case fault::read_error:
             return fs::exists("/proc/self/mem") ? nullptr : "no /proc/self/mem to fail a read with";
-        case fault::line_end_write_error:
-            return "only DOS writes a line end apart from the text, and RUNCASE fails it";
         case fault::late_read_error:
             return "only the DOS and WASI launchers fail a read after part of the record";
         case fault::write_error:
         case fault::stdout_closed:
+        case fault::line_end_write_error: // skipped above
         case fault::none:
             break;
         }
