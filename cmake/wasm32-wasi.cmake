@@ -11,6 +11,10 @@ set(CMAKE_CXX_COMPILER_TARGET wasm32-wasi)
 # Debian puts wasi-libc's headers in /usr/include/wasm32-wasi and its
 # libraries in /usr/lib/wasm32-wasi, where clang looks under this root.
 set(CMAKE_SYSROOT /usr)
+# Programs the build runs (node, npm, xvfb-run) are the host's, from PATH as
+# it stands, not re-rooted under the sysroot, where /bin would become
+# /usr/bin ahead of every other folder.
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_EXECUTABLE_SUFFIX .wasm)
 # Debian's archives carry DWARF: the module is seven times its size with it.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-Wl,--strip-all")

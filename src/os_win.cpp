@@ -113,7 +113,9 @@ void wait_for_key()
 }
 
 // A console made for this run has no other process on it; the count is
-// taken before anything else could attach. Input must be that console, or
+// taken before anything else could attach. Any process attached at the
+// moment of the count, a debugger or a program reading the console, turns
+// the wait off. Input must be that console, or
 // there is no key to wait for, and the run must show on it, or there is
 // nothing to keep.
 bool console_closes_with_run()

@@ -27,8 +27,9 @@ const wasi = new WASI({
   preopens: { ".": "." },
   returnOnExit: true,
 });
-const imports = wasi.getImportObject();
-const calls = imports.wasi_snapshot_preview1;
+// wasiImport rather than getImportObject(), which Node.js 18 lacks.
+const calls = wasi.wasiImport;
+const imports = { wasi_snapshot_preview1: calls };
 let memory = null;
 let openedFd = -1;
 

@@ -35,6 +35,11 @@ constexpr DWORD KEY_IGNORED = 126;    // still running after the key
 constexpr DWORD NOT_RUN = 127;
 
 constexpr DWORD POLL_MS = 100;
+// Reading the screen attaches us to the program's console, and the program
+// does not wait when it finds another process there as it starts. So nothing
+// attaches before it has run this long: a run that does not wait ends within
+// milliseconds, and this leaves room for wine's start on a loaded machine.
+constexpr DWORD START_MS = 5000;
 // How long the screen must stay the same before the program counts as
 // waiting: its listing and its prompt come out within a few milliseconds.
 constexpr DWORD SETTLE_MS = 700;
@@ -158,6 +163,9 @@ DWORD exit_code(HANDLE process)
 // something on it, and returns it; empty when the program ended first.
 std::wstring settled_screen(const PROCESS_INFORMATION &child)
 {
+    if (WaitForSingleObject(child.hProcess, START_MS) == WAIT_OBJECT_0) {
+        return L"";
+    }
     std::wstring last;
     DWORD unchanged = 0;
     for (DWORD waited = 0; waited < LIMIT_MS; waited += POLL_MS) {
