@@ -15,6 +15,15 @@ set(CMAKE_SYSROOT /usr)
 # it stands, not re-rooted under the sysroot, where /bin would become
 # /usr/bin ahead of every other folder.
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+# GNU ar would write archives of WebAssembly objects without the symbol
+# index that wasm-ld needs.
+find_program(GREMSEL_LLVM_AR llvm-ar-14)
+find_program(GREMSEL_LLVM_RANLIB llvm-ranlib-14)
+if(NOT GREMSEL_LLVM_AR OR NOT GREMSEL_LLVM_RANLIB)
+  message(FATAL_ERROR "gremsel: llvm-ar-14 not found (Debian: llvm-14); it archives the WebAssembly objects")
+endif()
+set(CMAKE_AR "${GREMSEL_LLVM_AR}")
+set(CMAKE_RANLIB "${GREMSEL_LLVM_RANLIB}")
 set(CMAKE_EXECUTABLE_SUFFIX .wasm)
 # Debian's archives carry DWARF: the module is seven times its size with it.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-Wl,--strip-all")
