@@ -146,6 +146,7 @@ std::size_t format_listing(const score_table *table, terminal shown_on,
 void list_scores()
 {
     static score_table table;
+    begin_run();
     read_table(&table);
     print_table(&table);
     check_output();

@@ -110,6 +110,9 @@ bool output_lost;
 
 } // namespace
 
+// DOS's screen outlives the run; nothing is left to arrange.
+void begin_run() {}
+
 bool open_score_file()
 {
     dos_registers r{call_number(OPEN_FILE, OPEN_READ_ONLY), 0, 0, offset_of(SCORE_FILE)};

@@ -79,6 +79,9 @@ bool find_score_file_variant(char (&variant)[sizeof SCORE_FILE])
 
 } // namespace
 
+// A terminal outlives the run; nothing is left to arrange.
+void begin_run() {}
+
 // An entry with the exact name wins, even one that cannot be read, whatever
 // the order of the directory; only without one are the variants looked at.
 bool open_score_file()
@@ -109,4 +112,9 @@ void write_output(const char *text, std::size_t length)
 bool close_output()
 {
     return close_standard_output();
+}
+
+void write_error(const char *text, std::size_t length)
+{
+    write_standard_error(text, length);
 }

@@ -57,7 +57,7 @@ bool close_standard_output()
     return !lost && !close_failed;
 }
 
-void write_error(const char *text, std::size_t length)
+void write_standard_error(const char *text, std::size_t length)
 {
     (void)std::fwrite(text, 1, length, stderr);
 }

@@ -14,6 +14,9 @@ bool open_score_file_named(const char *name);
 // stream's error flag for close_standard_output.
 void write_standard_output(const char *text, std::size_t length);
 
+// Writes to standard error through its stream.
+void write_standard_error(const char *text, std::size_t length);
+
 // Flushes and closes standard output, as coreutils' close_stdout does; false
 // when any of it was lost.
 bool close_standard_output();

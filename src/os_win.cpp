@@ -3,10 +3,12 @@
 // so that names show as the PC drew them whatever its code page.
 //
 // Started from Explorer, the program gets a console of its own that closes
-// the moment it ends, taking the listing with it; on such a console alone it
-// waits for a key before it ends.
+// the moment it ends, taking the listing with it; on such a console alone,
+// once the run has shown something on it, it waits for a key before it ends.
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
+#include <iterator>
 #include <windows.h>
 
 #include "lister.h"
@@ -20,6 +22,10 @@ constexpr wchar_t CONSOLE_LINE_END[] = L"\r\n";
 constexpr wchar_t KEY_PROMPT[] = L"Press any key to close this window . . .";
 
 bool console_lost;
+// Whether the listing or a message went to the console; only then is there
+// anything on it to keep.
+bool shown_on_console;
+HANDLE wait_input;
 
 bool is_console(HANDLE handle)
 {
@@ -80,19 +86,56 @@ bool write_console(HANDLE console, const char *text, std::size_t length)
     return true;
 }
 
-// Alt and the other modifiers alone do not count as the key: Alt+Tab back
-// to the window must not close it.
-bool is_modifier(WORD key)
+// Keys that change what other keys mean, or the system's own, do not count
+// as the key pressed alone: Alt+Tab back to the window must not close it.
+constexpr WORD NOT_THE_KEY[] = {VK_SHIFT,   VK_CONTROL, VK_MENU,   VK_LWIN, VK_RWIN,
+                                VK_CAPITAL, VK_NUMLOCK, VK_SCROLL, VK_APPS};
+
+bool is_the_key(const INPUT_RECORD &event)
 {
-    return key == VK_SHIFT || key == VK_CONTROL || key == VK_MENU;
+    if (event.EventType != KEY_EVENT || event.Event.KeyEvent.bKeyDown == 0) {
+        return false;
+    }
+    const WORD key = event.Event.KeyEvent.wVirtualKeyCode;
+    return std::find(std::begin(NOT_THE_KEY), std::end(NOT_THE_KEY), key) == std::end(NOT_THE_KEY);
+}
+
+// Ctrl+Break, the window's close button and a Ctrl+C sent by another
+// program end the wait as a key does, so that the exit keeps the run's
+// status: each hands the waiting read a key. (A typed Ctrl+C already comes
+// as a key, with processed input off.)
+BOOL WINAPI end_wait(DWORD signal)
+{
+    INPUT_RECORD key{};
+    key.EventType = KEY_EVENT;
+    key.Event.KeyEvent.bKeyDown = TRUE;
+    key.Event.KeyEvent.wRepeatCount = 1;
+    key.Event.KeyEvent.wVirtualKeyCode = VK_RETURN;
+    key.Event.KeyEvent.uChar.UnicodeChar = L'\r';
+    DWORD written = 0;
+    (void)WriteConsoleInputW(wait_input, &key, 1, &written);
+    if (signal == CTRL_CLOSE_EVENT) {
+        // Windows ends the process as soon as this returns; the exit, with
+        // the run's status, is to come first.
+        Sleep(INFINITE);
+    }
+    return TRUE;
 }
 
 // Through CONOUT$, since standard output is closed by now; the console is
-// the program's own, so its screen is the one the player sees. When the
-// player closes the window instead, Windows ends the process and the read
-// fails, so nothing waits on.
+// the program's own, so its screen is the one the player sees. Keys typed
+// before the prompt, a Ctrl+C among them, are dropped.
 void wait_for_key()
 {
+    if (!shown_on_console) {
+        return;
+    }
+    wait_input = GetStdHandle(STD_INPUT_HANDLE);
+    DWORD mode = 0;
+    if (GetConsoleMode(wait_input, &mode) != 0) {
+        (void)SetConsoleMode(wait_input, mode & ~static_cast<DWORD>(ENABLE_PROCESSED_INPUT));
+    }
+    (void)SetConsoleCtrlHandler(end_wait, TRUE);
     HANDLE screen =
         CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                     nullptr, OPEN_EXISTING, 0, nullptr);
@@ -100,41 +143,40 @@ void wait_for_key()
         (void)write_console_units(screen, KEY_PROMPT, length_of(KEY_PROMPT));
         CloseHandle(screen);
     }
-    HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
-    (void)FlushConsoleInputBuffer(input);
+    (void)FlushConsoleInputBuffer(wait_input);
     INPUT_RECORD event{};
     DWORD events = 0;
-    while (ReadConsoleInputW(input, &event, 1, &events) != 0 && events == 1) {
-        if (event.EventType == KEY_EVENT && event.Event.KeyEvent.bKeyDown &&
-            !is_modifier(event.Event.KeyEvent.wVirtualKeyCode)) {
+    while (ReadConsoleInputW(wait_input, &event, 1, &events) != 0 && events == 1) {
+        if (is_the_key(event)) {
             return;
         }
     }
 }
 
 // A console made for this run has no other process on it; the count is
-// taken before anything else could attach. Any process attached at the
-// moment of the count, a debugger or a program reading the console, turns
-// the wait off. Input must be that console, or
-// there is no key to wait for, and the run must show on it, or there is
-// nothing to keep.
+// taken first, before anything else could attach. Any process attached at
+// the moment of the count, a debugger or a program reading the console,
+// turns the wait off. Input must be that console, or there is no key to
+// wait for.
 bool console_closes_with_run()
 {
     DWORD process = 0;
-    return GetConsoleProcessList(&process, 1) == 1 && is_console(GetStdHandle(STD_INPUT_HANDLE)) &&
-           (is_console(GetStdHandle(STD_OUTPUT_HANDLE)) ||
-            is_console(GetStdHandle(STD_ERROR_HANDLE)));
+    return GetConsoleProcessList(&process, 1) == 1 && is_console(GetStdHandle(STD_INPUT_HANDLE));
 }
 
 } // namespace
 
-// The first call of every run: whether the run ends in a listing or a
-// message, the wait then comes after it, and the exit keeps its status.
-bool open_score_file()
+// Whether the run ends in a listing or a message, the wait comes after it,
+// from the exit, which keeps the run's status.
+void begin_run()
 {
     if (console_closes_with_run()) {
         (void)std::atexit(wait_for_key);
     }
+}
+
+bool open_score_file()
+{
     return open_score_file_named(SCORE_FILE);
 }
 
@@ -148,7 +190,10 @@ void write_output(const char *text, std::size_t length)
     HANDLE console = standard_output_console();
     if (console == nullptr) {
         write_standard_output(text, length);
-    } else if (!write_console(console, text, length)) {
+        return;
+    }
+    shown_on_console = shown_on_console || length > 0;
+    if (!write_console(console, text, length)) {
         console_lost = true;
     }
 }
@@ -156,4 +201,10 @@ void write_output(const char *text, std::size_t length)
 bool close_output()
 {
     return close_standard_output() && !console_lost;
+}
+
+void write_error(const char *text, std::size_t length)
+{
+    shown_on_console = shown_on_console || is_console(GetStdHandle(STD_ERROR_HANDLE));
+    write_standard_error(text, length);
 }

@@ -6,6 +6,11 @@
 
 #include <cstddef>
 
+// The first step of every run, before the score file is opened. On Windows,
+// on a console that closes with the run, it arranges the wait for a key
+// after the run; elsewhere it does nothing.
+void begin_run();
+
 // Opens the score file in the current directory for reading only; false when
 // it cannot be opened, a directory in its place included.
 bool open_score_file();

@@ -155,30 +155,57 @@ enum class console_start {
     shell,       // from a shell or a script, as every other case
     explorer,    // a double click: the console's streams, and the program waits
     output_file, // the console's input, standard output and error to files
+    stdout_file, // the console's input and standard error, standard output to a file
     input_nul,   // the console's output, standard input NUL
     input_file,  // the console's output, standard input a file
     shared,      // cmd /c on the new console, which the two then share
 };
 
-// The start's name for the wine launcher (GREMSEL_TEST_START).
-const char *start_name(console_start s)
+// What newcons.exe types on the console once the program waits
+// (GREMSEL_TEST_INPUT); see tests/win_newconsole.cpp.
+enum class console_input {
+    x,
+    esc,
+    tab,
+    backspace,
+    ctrl_c,
+    ctrl_break,
+    ctrl_c_event,
+    not_keys,
+    typed_ahead,
+};
+
+template <typename Value>
+struct name_of {
+    Value value;
+    const char *name;
+};
+
+template <typename Value, std::size_t N>
+const char *find_name(const name_of<Value> (&names)[N], Value value)
 {
-    switch (s) {
-    case console_start::explorer:
-        return "explorer";
-    case console_start::output_file:
-        return "output-file";
-    case console_start::input_nul:
-        return "input-nul";
-    case console_start::input_file:
-        return "input-file";
-    case console_start::shared:
-        return "shared";
-    case console_start::shell:
-        break;
+    for (const name_of<Value> &n : names) {
+        if (n.value == value) {
+            return n.name;
+        }
     }
     return "";
 }
+
+// The names the wine launcher passes on to newcons.exe.
+constexpr name_of<console_start> START_NAMES[] = {
+    {console_start::explorer, "explorer"},       {console_start::output_file, "output-file"},
+    {console_start::stdout_file, "stdout-file"}, {console_start::input_nul, "input-nul"},
+    {console_start::input_file, "input-file"},   {console_start::shared, "shared"}};
+constexpr name_of<console_input> INPUT_NAMES[] = {{console_input::x, "x"},
+                                                  {console_input::esc, "esc"},
+                                                  {console_input::tab, "tab"},
+                                                  {console_input::backspace, "backspace"},
+                                                  {console_input::ctrl_c, "ctrl-c"},
+                                                  {console_input::ctrl_break, "ctrl-break"},
+                                                  {console_input::ctrl_c_event, "ctrl-c-event"},
+                                                  {console_input::not_keys, "not-keys"},
+                                                  {console_input::typed_ahead, "typed-ahead"}};
 
 enum class needs {
     nothing,
@@ -232,6 +259,10 @@ struct e2e_case {
     fault meets = fault::none;
     std::string locale{}; // LC_ALL for the run, when set
     console_start start = console_start::shell;
+    console_input typing = console_input::x;
+    // The program waits for a key: standard output is its console's screen,
+    // as newcons.exe reads it.
+    bool waits = false;
     // DOSBox-X's CPU type to run the DOS program on, when not DOSBox's own.
     std::string cpu{};
     // What the PC's own screen shows, where it differs from expected_out.
@@ -256,6 +287,14 @@ e2e_case meeting(e2e_case c, fault f)
 e2e_case started(e2e_case c, console_start s)
 {
     c.start = s;
+    return c;
+}
+
+e2e_case waiting(e2e_case c, console_start s, console_input typing = console_input::x)
+{
+    c.start = s;
+    c.typing = typing;
+    c.waits = true;
     return c;
 }
 
@@ -396,7 +435,9 @@ void write_whole(const fs::path &path, const std::string &bytes)
     }
     if (c.start == console_start::shell) {
         (void)unsetenv("GREMSEL_TEST_START");
-    } else if (setenv("GREMSEL_TEST_START", start_name(c.start), 1) != 0) {
+        (void)unsetenv("GREMSEL_TEST_INPUT");
+    } else if (setenv("GREMSEL_TEST_START", find_name(START_NAMES, c.start), 1) != 0 ||
+               setenv("GREMSEL_TEST_INPUT", find_name(INPUT_NAMES, c.typing), 1) != 0) {
         _exit(126);
     }
     if (c.cpu.empty()) {
@@ -627,7 +668,7 @@ bool is_utf8_locale(const std::string &locale)
 void check_output(const fs::path &base, const e2e_case &c, const std::string &out)
 {
     const target t = program_target();
-    if (c.start == console_start::explorer) {
+    if (c.waits) {
         EXPECT_EQ(out, c.expected_out); // the screen's rows, as newcons.exe reads them
     } else if (c.out == output_to::terminal && t == target::dos && c.pc_screen_out) {
         EXPECT_EQ(out, with_line_ends(*c.pc_screen_out));
@@ -989,14 +1030,68 @@ const std::vector<e2e_case> CASES = {
             fault::stdout_closed),
     // On a console of its own the run waits for a key, so that what it said
     // stays on screen; anywhere else it ends at once, as always.
-    started({"ExplorerStartWaitsAfterListing",
+    waiting({"ExplorerStartWaitsAfterListing",
              {file("MORVAX.TOP", OTHER)},
              OTHER_OUT + KEY_PROMPT_ROW,
              "",
              0},
             console_start::explorer),
-    started({"ExplorerStartWaitsAfterMessage", {}, OPEN_FAILURE + KEY_PROMPT_ROW, "", 1},
+    waiting({"ExplorerStartWaitsAfterMessage", {}, OPEN_FAILURE + KEY_PROMPT_ROW, "", 1},
             console_start::explorer),
+    // Every key but the modifiers, the locks and the system's keys ends the
+    // wait, Ctrl+C and Ctrl+Break too, and each keeps the run's status.
+    waiting({"ExplorerStartEscEndsWait", {}, OPEN_FAILURE + KEY_PROMPT_ROW, "", 1},
+            console_start::explorer, console_input::esc),
+    waiting({"ExplorerStartTabEndsWait", {}, OPEN_FAILURE + KEY_PROMPT_ROW, "", 1},
+            console_start::explorer, console_input::tab),
+    waiting({"ExplorerStartBackspaceEndsWait", {}, OPEN_FAILURE + KEY_PROMPT_ROW, "", 1},
+            console_start::explorer, console_input::backspace),
+    waiting({"ExplorerStartCtrlCAfterListing",
+             {file("MORVAX.TOP", OTHER)},
+             OTHER_OUT + KEY_PROMPT_ROW,
+             "",
+             0},
+            console_start::explorer, console_input::ctrl_c),
+    waiting({"ExplorerStartCtrlCAfterMessage", {}, OPEN_FAILURE + KEY_PROMPT_ROW, "", 1},
+            console_start::explorer, console_input::ctrl_c),
+    waiting({"ExplorerStartCtrlBreakAfterListing",
+             {file("MORVAX.TOP", OTHER)},
+             OTHER_OUT + KEY_PROMPT_ROW,
+             "",
+             0},
+            console_start::explorer, console_input::ctrl_break),
+    waiting({"ExplorerStartCtrlBreakAfterMessage", {}, OPEN_FAILURE + KEY_PROMPT_ROW, "", 1},
+            console_start::explorer, console_input::ctrl_break),
+    waiting({"ExplorerStartCtrlCEventAfterListing",
+             {file("MORVAX.TOP", OTHER)},
+             OTHER_OUT + KEY_PROMPT_ROW,
+             "",
+             0},
+            console_start::explorer, console_input::ctrl_c_event),
+    waiting({"ExplorerStartCtrlCEventAfterMessage", {}, OPEN_FAILURE + KEY_PROMPT_ROW, "", 1},
+            console_start::explorer, console_input::ctrl_c_event),
+    // Mouse, focus, menu and buffer-size events, the lone modifiers and
+    // locks, the Windows and Menu keys and a key's release each leave it
+    // waiting; the Enter after them ends it.
+    waiting({"ExplorerStartWaitsThroughNotKeys", {}, OPEN_FAILURE + KEY_PROMPT_ROW, "", 1},
+            console_start::explorer, console_input::not_keys),
+    waiting({"ExplorerStartDropsKeysTypedAhead",
+             {file("MORVAX.TOP", OTHER)},
+             OTHER_OUT + KEY_PROMPT_ROW,
+             "",
+             0},
+            console_start::explorer, console_input::typed_ahead),
+    // Only what the console shows is worth the wait: a listing sent to a
+    // file is not, a message on the console is.
+    started(
+        {"ExplorerStartEmptyTableDoesNotWait", {file("MORVAX.TOP", build_table({}))}, "", "", 0},
+        console_start::explorer),
+    started(
+        {"ExplorerStartListingToFileDoesNotWait", {file("MORVAX.TOP", SAMPLE)}, SAMPLE_OUT, "", 0},
+        console_start::stdout_file),
+    waiting(
+        {"ExplorerStartMessageWithListingToFileWaits", {}, OPEN_FAILURE + KEY_PROMPT_ROW, "", 1},
+        console_start::stdout_file),
     started({"ExplorerStartIntoFilesDoesNotWait", {file("MORVAX.TOP", SAMPLE)}, SAMPLE_OUT, "", 0},
             console_start::output_file),
     started({"ExplorerStartFromNulDoesNotWait", {file("MORVAX.TOP", OTHER)}, "", "", 0},

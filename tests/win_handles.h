@@ -14,4 +14,12 @@ inline HANDLE inheritable(HANDLE handle)
     return copy;
 }
 
+// The file or device `name`, opened for reading so that a child inherits it.
+inline HANDLE open_inheritable(const wchar_t *name)
+{
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    return CreateFileW(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                       OPEN_EXISTING, 0, nullptr);
+}
+
 #endif
