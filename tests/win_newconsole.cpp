@@ -272,6 +272,22 @@ BOOL WINAPI pass_over_signal(DWORD /*signal*/)
     return TRUE;
 }
 
+// Types or sends INPUT; 0 when it went out, and for not-keys when the
+// program read each of them in turn.
+DWORD send_input(HANDLE console, HANDLE process, input what)
+{
+    if (what == input::not_keys) {
+        return type_not_keys(console, process);
+    }
+    if (what == input::ctrl_c_event || what == input::ctrl_break_event) {
+        // The signal reaches us too, being on the console.
+        SetConsoleCtrlHandler(pass_over_signal, TRUE);
+        const DWORD signal = what == input::ctrl_c_event ? CTRL_C_EVENT : CTRL_BREAK_EVENT;
+        return GenerateConsoleCtrlEvent(signal, 0) != 0 ? 0 : SIGNAL_REFUSED;
+    }
+    return write_input(console, typed(what)) ? 0 : NOT_RUN;
+}
+
 // Types INPUT on the waiting program's console and waits for it to end;
 // 0 when it ended as it should.
 DWORD give_input(const PROCESS_INFORMATION &child, input what)
@@ -280,19 +296,8 @@ DWORD give_input(const PROCESS_INFORMATION &child, input what)
         return ENDED_UNASKED;
     }
     HANDLE console = open_console(L"CONIN$");
-    DWORD verdict = 0;
-    if (console == INVALID_HANDLE_VALUE) {
-        verdict = NOT_RUN;
-    } else if (what == input::not_keys) {
-        verdict = type_not_keys(console, child.hProcess);
-    } else if (what == input::ctrl_c_event || what == input::ctrl_break_event) {
-        // The signal reaches us too, being on the console.
-        SetConsoleCtrlHandler(pass_over_signal, TRUE);
-        const DWORD signal = what == input::ctrl_c_event ? CTRL_C_EVENT : CTRL_BREAK_EVENT;
-        verdict = GenerateConsoleCtrlEvent(signal, 0) != 0 ? 0 : SIGNAL_REFUSED;
-    } else if (!write_input(console, typed(what))) {
-        verdict = NOT_RUN;
-    }
+    DWORD verdict =
+        console == INVALID_HANDLE_VALUE ? NOT_RUN : send_input(console, child.hProcess, what);
     if (verdict == 0 && !has_ended(child.hProcess, LIMIT_MS)) {
         verdict = KEY_IGNORED;
     }
