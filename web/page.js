@@ -1,13 +1,15 @@
 // Runs gremsel.wasm on the file the player picks, as the program runs on a
 // UTF-8 terminal: the file is MORVAX.TOP in its folder, read-only, and what
 // the program writes is shown as it wrote it. The page's own words (which
-// file, its size, the legend, the exit status) stand beside that.
+// file, its size, whether it looks like a score table, the legend) stand
+// beside that; the exit status is kept, unshown, for scripts.
 import { ConsoleStdout, File, OpenFile, PreopenDirectory, WASI } from "@bjorn3/browser_wasi_shim";
 
 // More than the one record the program reads: a prefix of the picked file
 // lists as the whole file does, and a large file is never read whole.
 const PREFIX_BYTES = 4096;
 const RECORD_BYTES = 682;
+const MAX_ENTRIES = 20;
 const ENVIRONMENT = ["LC_ALL=C.UTF-8"];
 
 const CANNOT_RUN =
@@ -16,6 +18,7 @@ const CANNOT_RUN =
 
 const element = (id) => document.getElementById(id);
 const input = element("file");
+const choose = element("choose");
 
 // The marks let a bench read how long the page takes to be ready and to list.
 function compileProgram() {
@@ -35,8 +38,11 @@ let runnable = true;
 const moduleReady = compileProgram();
 moduleReady.catch(() => {
   runnable = false;
+  clear();
+  element("picked").hidden = true;
   element("messages").textContent = CANNOT_RUN;
   input.disabled = true;
+  choose.disabled = true;
 });
 
 function collect(chunks) {
@@ -62,11 +68,25 @@ function describe(file) {
   return size;
 }
 
+// A file of a record or more whose count (the first two bytes, signed) is
+// outside what a table holds is likely some other kind of file.
+function countNote(bytes) {
+  if (bytes.length < RECORD_BYTES) {
+    return "";
+  }
+  const entries = new DataView(bytes.buffer, bytes.byteOffset).getInt16(0, true);
+  if (entries >= 0 && entries <= MAX_ENTRIES) {
+    return "";
+  }
+  return `Its first two bytes give a count of ${count(entries)} entries, but a score table ` +
+    `holds at most ${MAX_ENTRIES}: this is likely not a score table.`;
+}
+
 function clear() {
   for (const id of ["listing", "messages", "status"]) {
     element(id).textContent = "";
   }
-  for (const id of ["empty", "legend", "exit"]) {
+  for (const id of ["empty", "legend", "count-note"]) {
     element(id).hidden = true;
   }
 }
@@ -99,16 +119,19 @@ async function list(file) {
     if (mine !== latest) {
       return;
     }
-    const { out, err, status } = run(module, new Uint8Array(buffer));
+    const bytes = new Uint8Array(buffer);
+    const { out, err, status } = run(module, bytes);
     element("listing").textContent = out;
     element("messages").textContent = err;
     element("legend").hidden = out === "";
     element("empty").hidden = !(status === 0 && out === "");
+    element("count-note").textContent = countNote(bytes);
+    element("count-note").hidden = element("count-note").textContent === "";
     element("status").textContent = String(status);
-    element("exit").hidden = false;
     performance.mark("gremsel-listed");
   } catch (error) {
-    if (mine === latest) {
+    // A browser that cannot run the program has said so already.
+    if (mine === latest && runnable) {
       element("messages").textContent = `The file could not be listed: ${error.message || error}`;
     }
   }
@@ -121,14 +144,13 @@ function take(files) {
   }
 }
 
-// Emptied after each pick, and as the dialog opens after a drop, so that
-// picking the same file again, after a new game changed it, is a change
-// too; the line above the listing names the file listed.
+// The page's own button opens the chooser of its unseen input, which is
+// emptied after each pick, so that picking the same file again, after a
+// new game changed it, is a change too; the line above the listing names
+// the file listed, picked or dropped.
+choose.addEventListener("click", () => input.click());
 input.addEventListener("change", () => {
   take(input.files);
-  input.value = "";
-});
-input.addEventListener("click", () => {
   input.value = "";
 });
 
@@ -153,9 +175,5 @@ document.addEventListener("drop", (event) => {
   event.preventDefault();
   dragsInside = 0;
   drop.classList.remove("over");
-  if (runnable) {
-    // The button names the dropped file, as it would a picked one.
-    input.files = event.dataTransfer.files;
-  }
   take(event.dataTransfer.files);
 });

@@ -1,6 +1,6 @@
 // gremsel.html in Chromium, Firefox and WebKit, opened from file:// as a
-// player opens it: a file picked through its one file input, read off its
-// stable ids.
+// player opens it: a file picked through its one file input, which the
+// page's own button stands for, read off its stable ids.
 //
 //   GREMSEL_WEB_NPM=DIR GREMSEL_PAGE=gremsel.html GREMSEL_EXAMPLES=examples \
 //     xvfb-run -a node --test page.test.mjs
@@ -124,17 +124,34 @@ function onPath(command) {
   return execFileSync("sh", ["-c", `command -v ${command}`], { encoding: "utf8" }).trim();
 }
 
-// What the page shows, read off its ids.
+// What the page shows, read off its ids, and the run's status, which it
+// keeps unshown.
 function readPage() {
   const id = (name) => document.getElementById(name);
   return {
     picked: id("picked").hidden ? null : id("picked").textContent,
+    countNote: id("count-note").hidden ? null : id("count-note").textContent,
     listing: id("listing").textContent,
     messages: id("messages").textContent,
-    status: id("exit").hidden ? null : id("status").textContent,
+    status: id("status").textContent === "" ? null : id("status").textContent,
     empty: !id("empty").hidden,
     legend: !id("legend").hidden,
   };
+}
+
+// Whether the element that `selector` names takes up any room on screen.
+function isShown(selector) {
+  return [...document.querySelectorAll(selector)].some((shown) => shown.getClientRects().length > 0);
+}
+
+// Counts the times the file input is asked to open its chooser, and keeps
+// the chooser shut.
+function watchChooser() {
+  window.gremselChooser = 0;
+  document.getElementById("file").addEventListener("click", (event) => {
+    window.gremselChooser += 1;
+    event.preventDefault();
+  });
 }
 
 // In the page, before its own script: records the errors the page meets and
@@ -215,6 +232,14 @@ class PuppeteerEngine {
     await input.uploadFile(path);
   }
 
+  press(key) {
+    return this.page.keyboard.press(key === "Space" ? " " : key);
+  }
+
+  clickOn(selector) {
+    return this.page.click(selector);
+  }
+
   // Polled from here rather than with waitForFunction, which builds its
   // check with Function() in the page, and the page's policy forbids that.
   waitFor(fn, ...args) {
@@ -277,6 +302,17 @@ class WebKitEngine {
     await this.driver.findElement(By.id("file")).sendKeys(path);
   }
 
+  press(key) {
+    const { Key } = require("selenium-webdriver");
+    const keys = { Tab: Key.TAB, Enter: Key.ENTER, Space: Key.SPACE };
+    return this.driver.actions().sendKeys(keys[key]).perform();
+  }
+
+  async clickOn(selector) {
+    const { By } = require("selenium-webdriver");
+    await this.driver.findElement(By.css(selector)).click();
+  }
+
   waitFor(fn, ...args) {
     return poll(() => this.evaluate(fn, ...args), fn);
   }
@@ -291,12 +327,12 @@ class WebKitEngine {
 }
 
 // Picks the file at `path` and returns what the page shows once the run
-// has ended. The exit line is hidden first, as each run hides it at its
-// start, so that only this run's end can show it.
+// has ended. The status is emptied first, as each run empties it at its
+// start, so that only this run's end can fill it.
 async function pick(engine, path) {
-  await engine.evaluate(() => { document.getElementById("exit").hidden = true; });
+  await engine.evaluate(() => { document.getElementById("status").textContent = ""; });
   await engine.upload(path);
-  await engine.waitFor(() => !document.getElementById("exit").hidden);
+  await engine.waitFor(() => document.getElementById("status").textContent !== "");
   return engine.evaluate(readPage);
 }
 
@@ -309,12 +345,45 @@ for (const name of ENGINES) {
     before(() => engine.start());
     after(() => engine.stop());
 
+    test("the page's button opens the file chooser, by keyboard and by mouse", async () => {
+      await engine.open();
+      assert.equal(await engine.evaluate(() => document.getElementById("choose").textContent),
+        "Choose a score file");
+      // The browser's own control, and its "No file chosen", stay out of sight,
+      // but the input is not taken out of the page.
+      const input = await engine.evaluate(() => {
+        const file = document.getElementById("file");
+        const box = file.getBoundingClientRect();
+        return { display: getComputedStyle(file).display, big: box.width > 1 || box.height > 1 };
+      });
+      assert.notEqual(input.display, "none");
+      assert.equal(input.big, false);
+      await engine.evaluate(watchChooser);
+      for (let tabs = 0; tabs < 5; tabs += 1) {
+        if (await engine.evaluate(() => document.activeElement.id === "choose")) {
+          break;
+        }
+        await engine.press("Tab");
+      }
+      assert.equal(await engine.evaluate(() => document.activeElement.id), "choose");
+      await engine.press("Enter");
+      await engine.waitFor(() => window.gremselChooser === 1);
+      await engine.press("Space");
+      await engine.waitFor(() => window.gremselChooser === 2);
+      await engine.clickOn("#choose");
+      await engine.waitFor(() => window.gremselChooser === 3);
+    });
+
     test("the sample lists as examples/listing.txt", async () => {
       await engine.open();
       const shown = await pick(engine, join(EXAMPLES, "MORVAX.TOP"));
       assert.equal(shown.listing, SAMPLE_LISTING());
       assert.deepEqual([shown.messages, shown.status, shown.empty], ["", "0", false]);
       assert.equal(shown.picked, "MORVAX.TOP: 682 bytes.");
+      assert.equal(shown.countNote, null);
+      // The status is for scripts; a player reads the listing.
+      assert.equal(await engine.evaluate(isShown, "#status"), false);
+      assert.doesNotMatch(await engine.evaluate(() => document.body.innerText), /status/i);
       if (name === "chromium" && process.env.GREMSEL_SCREENSHOT) {
         await engine.page.screenshot({ path: process.env.GREMSEL_SCREENSHOT, fullPage: true });
       }
@@ -352,7 +421,8 @@ describe("the page in chromium", { skip: !ENGINES.includes("chromium") }, () => 
     await engine.open();
     const shown = await engine.evaluate(readPage);
     assert.deepEqual(shown, {
-      picked: null, listing: "", messages: "", status: null, empty: false, legend: false,
+      picked: null, countNote: null, listing: "", messages: "", status: null, empty: false,
+      legend: false,
     });
     assert.match(await engine.evaluate(() => document.getElementById("intro").textContent),
       /Pick the game's MORVAX\.TOP/);
@@ -364,13 +434,19 @@ describe("the page in chromium", { skip: !ENGINES.includes("chromium") }, () => 
     assert.deepEqual(shown, ["block", "block"]);
   });
 
+  // The start of every PNG file: its first two bytes read as a count of 20,617.
+  const PNG = Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
+    Buffer.alloc(1031, 0x41)]);
+
   // [file, what the page's own line says, whether the table lists]
   const sizes = [
     ["empty.top", 0, "empty.top: 0 bytes. A score table is 682 bytes; a shorter file counts as empty.", false],
+    ["one.top", Buffer.from([1]),
+      "one.top: 1 byte. A score table is 682 bytes; a shorter file counts as empty.", false],
     ["short.top", table([[1, 1, "x"]], 681),
       "short.top: 681 bytes. A score table is 682 bytes; a shorter file counts as empty.", false],
-    ["picture.png", Buffer.concat([table([[3, 4, "ja"]]), Buffer.alloc(357, 0x89)]),
-      "picture.png: 1,039 bytes. A score table is 682 bytes; of a longer file only the first 682 are read.",
+    ["longer.top", Buffer.concat([table([[3, 4, "ja"]]), Buffer.alloc(357, 0x89)]),
+      "longer.top: 1,039 bytes. A score table is 682 bytes; of a longer file only the first 682 are read.",
       true],
   ];
   for (const [file, bytes, said, lists] of sizes) {
@@ -383,12 +459,35 @@ describe("the page in chromium", { skip: !ENGINES.includes("chromium") }, () => 
     });
   }
 
+  // [file, its bytes, the page's note on its count, or null for none]
+  const counts = [
+    ["screenshot.png", PNG, "Its first two bytes give a count of 20,617 entries, but a score " +
+      "table holds at most 20: this is likely not a score table."],
+    ["minus.top", Buffer.concat([Buffer.from([0xff, 0xff]), table([]).subarray(2)]),
+      "Its first two bytes give a count of -1 entries, but a score table holds at most 20: " +
+      "this is likely not a score table."],
+    ["over.top", Buffer.concat([Buffer.from([21, 0]), table([]).subarray(2)]),
+      "Its first two bytes give a count of 21 entries, but a score table holds at most 20: " +
+      "this is likely not a score table."],
+    ["full.top", Buffer.concat([Buffer.from([20, 0]), table([]).subarray(2)]), null],
+    ["none.top", table([]), null],
+    // Shorter than a record: an empty table, whatever its first bytes say.
+    ["cut.png", PNG.subarray(0, 681), null],
+  ];
+  for (const [file, bytes, note] of counts) {
+    test(`a count outside 0 to 20 is pointed out beside the listing: ${file}`, async () => {
+      const shown = await pick(engine, scoreFile(file, bytes));
+      assert.equal(shown.countNote, note);
+      assert.equal(shown.status, "0");
+    });
+  }
+
   test("the legend explains the Dutch labels under a listing", async () => {
     const shown = await pick(engine, join(EXAMPLES, "MORVAX.TOP"));
     assert.equal(shown.legend, true);
     const legend = await engine.evaluate(() => document.getElementById("legend").textContent);
-    assert.match(legend, /best score/);
-    assert.match(legend, /average score/);
+    assert.equal(legend.replace(/\s+/g, " "), "Top: the best score. gem. (gemiddeld): the average " +
+      "score. pnt.: points. van: \u201cof\u201d, then the player's name.");
   });
 
   test("a sparse file of 1 GiB is read no further than its first 4 KiB", async () => {
@@ -399,13 +498,16 @@ describe("the page in chromium", { skip: !ENGINES.includes("chromium") }, () => 
     assert.deepEqual(asked, [PREFIX_BYTES]);
   });
 
-  // Drops a file made in the page on the element that `selector` names.
+  // Drags a file made in the page onto the element that `selector` names
+  // and drops it there.
   function dropOn(selector, bytes) {
     return engine.evaluate((where, data) => {
       const transfer = new DataTransfer();
       transfer.items.add(new File([new Uint8Array(data)], "dropped.top"));
+      const target = document.querySelector(where);
+      target.dispatchEvent(new DragEvent("dragenter", { dataTransfer: transfer, bubbles: true, cancelable: true }));
       const event = new DragEvent("drop", { dataTransfer: transfer, bubbles: true, cancelable: true });
-      document.querySelector(where).dispatchEvent(event);
+      target.dispatchEvent(event);
       return event.defaultPrevented;
     }, selector, [...bytes]);
   }
@@ -413,21 +515,36 @@ describe("the page in chromium", { skip: !ENGINES.includes("chromium") }, () => 
   test("a file dropped beside the drop zone is listed, and the page stays", async () => {
     await engine.open();
     assert.equal(await dropOn("h1", table([[5, 6, "naast"]])), true);
-    await engine.waitFor(() => !document.getElementById("exit").hidden);
+    await engine.waitFor(() => document.getElementById("status").textContent !== "");
     const shown = await engine.evaluate(readPage);
     assert.equal(shown.listing, " Top     5, gem.     6 pnt. van naast\n");
     assert.equal(shown.picked, "dropped.top: 682 bytes.");
-    assert.equal(await engine.evaluate(() => document.getElementById("file").files[0]?.name),
-      "dropped.top");
+    assert.equal(await engine.evaluate(() => document.getElementById("drop").classList.contains("over")),
+      false);
+  });
+
+  test("the page takes a drag, wherever it enters and passes", async () => {
+    await engine.open();
+    const taken = await engine.evaluate(() => ["dragenter", "dragover"].map((type) => {
+      const event = new DragEvent(type, { bubbles: true, cancelable: true });
+      document.querySelector("h1").dispatchEvent(event);
+      return event.defaultPrevented;
+    }));
+    assert.deepEqual(taken, [true, true]);
   });
 
   test("the drop zone's border holds while a drag passes over its own text", async () => {
+    // A page just opened, with no drag or drop before.
+    await engine.open();
     const over = await engine.evaluate(() => {
       const zone = document.getElementById("drop");
       const text = zone.querySelector("span");
       const drag = (target, type) =>
         target.dispatchEvent(new DragEvent(type, { bubbles: true, cancelable: true }));
       const seen = [];
+      drag(zone, "dragenter");
+      drag(zone, "dragleave");
+      seen.push(zone.classList.contains("over"));
       drag(zone, "dragenter");
       seen.push(zone.classList.contains("over"));
       drag(text, "dragenter");
@@ -437,25 +554,62 @@ describe("the page in chromium", { skip: !ENGINES.includes("chromium") }, () => 
       seen.push(zone.classList.contains("over"));
       return seen;
     });
-    assert.deepEqual(over, [true, true, false]);
+    assert.deepEqual(over, [false, true, true, false]);
   });
 
-  test("of two quick picks the last one is listed", async () => {
+  // Makes the page's first read of a file end, as `outcome` says, only
+  // after its second has; window.gremselFirstDone is set once the page has
+  // taken the first read's outcome.
+  function slowFirstRead(outcome) {
+    const failing = outcome === "fails" ? () => { window.gremselFirstFails = true; } : () => {};
+    return engine.open(failing, () => {
+      const read = Blob.prototype.arrayBuffer;
+      let reads = 0;
+      let releaseFirst;
+      const firstMayEnd = new Promise((resolve) => { releaseFirst = resolve; });
+      Blob.prototype.arrayBuffer = function () {
+        reads += 1;
+        if (reads > 1) {
+          return read.call(this).finally(() => setTimeout(releaseFirst, 0));
+        }
+        const ended = firstMayEnd.then(() => (window.gremselFirstFails
+          ? Promise.reject(new Error("the file went away")) : read.call(this)));
+        // After the page's own handling, which takes only microtasks.
+        ended.finally(() => setTimeout(() => { window.gremselFirstDone = true; }, 0)).catch(() => {});
+        return ended;
+      };
+    });
+  }
+
+  // [how the overtaken first read ends]
+  for (const outcome of ["lists", "fails"]) {
+    test(`of two quick picks the last one is shown, the first one ${outcome}`, async () => {
+      await slowFirstRead(outcome);
+      await engine.upload(scoreFile("first.top", table([[1, 1, "eerste"]])));
+      await engine.upload(scoreFile("second.top", table([[2, 2, "tweede"]])));
+      await engine.waitFor(() => window.gremselFirstDone === true);
+      const shown = await engine.evaluate(readPage);
+      assert.equal(shown.listing, " Top     2, gem.     2 pnt. van tweede\n");
+      assert.equal(shown.messages, "");
+      assert.match(shown.picked, /^second\.top/);
+    });
+  }
+
+  test("a pick that fails after a listing leaves nothing of that listing", async () => {
     await engine.open(() => {
-      // The first file read takes longer than the second.
       const read = Blob.prototype.arrayBuffer;
       let reads = 0;
       Blob.prototype.arrayBuffer = function () {
-        const wait = reads++ === 0 ? 300 : 0;
-        return new Promise((resolve) => setTimeout(resolve, wait)).then(() => read.call(this));
+        reads += 1;
+        return reads === 1 ? read.call(this) : Promise.reject(new Error("the file went away"));
       };
     });
-    await engine.upload(scoreFile("first.top", table([[1, 1, "eerste"]])));
-    await engine.upload(scoreFile("second.top", table([[2, 2, "tweede"]])));
-    await new Promise((resolve) => setTimeout(resolve, 600));
+    assert.equal((await pick(engine, join(EXAMPLES, "MORVAX.TOP"))).legend, true);
+    await engine.upload(scoreFile("gone.top", table([[1, 1, "x"]])));
+    await engine.waitFor(() => document.getElementById("messages").textContent !== "");
     const shown = await engine.evaluate(readPage);
-    assert.equal(shown.listing, " Top     2, gem.     2 pnt. van tweede\n");
-    assert.match(shown.picked, /^second\.top/);
+    assert.deepEqual([shown.listing, shown.legend, shown.status], ["", false, null]);
+    assert.match(shown.picked, /^gone\.top/);
   });
 
   test("a file that cannot be read says so", async () => {
@@ -470,6 +624,36 @@ describe("the page in chromium", { skip: !ENGINES.includes("chromium") }, () => 
     assert.deepEqual(await engine.pageErrors(), []);
   });
 
+  test("the chooser that the button opens lists the file chosen", async () => {
+    await engine.open();
+    const [chooser] = await Promise.all([engine.page.waitForFileChooser(), engine.clickOn("#choose")]);
+    await chooser.accept([join(EXAMPLES, "MORVAX.TOP")]);
+    await engine.waitFor(() => document.getElementById("status").textContent !== "");
+    const shown = await engine.evaluate(readPage);
+    assert.equal(shown.listing, SAMPLE_LISTING());
+    assert.equal(shown.picked, "MORVAX.TOP: 682 bytes.");
+  });
+
+  test("a refused compile's message stands over a pick made before it", async () => {
+    await engine.open(() => {
+      // Refused only once the page has begun to read the picked file.
+      let refuse;
+      const refused = new Promise((resolve) => { refuse = resolve; });
+      WebAssembly.compile = () => refused.then(() => { throw new Error("refused by the policy"); });
+      const read = Blob.prototype.arrayBuffer;
+      Blob.prototype.arrayBuffer = function () {
+        setTimeout(refuse, 0);
+        return read.call(this);
+      };
+    });
+    await engine.upload(scoreFile("early.top", table([[1, 1, "vroeg"]])));
+    await engine.waitFor(() => document.getElementById("file").disabled);
+    const shown = await engine.evaluate(readPage);
+    assert.match(shown.messages, /^This browser cannot run the lister/);
+    assert.deepEqual([shown.picked, shown.listing, shown.status], [null, "", null]);
+    assert.deepEqual(await engine.pageErrors(), []);
+  });
+
   // [what the browser lacks, the script that takes it away]
   const lacks = [
     ["WebAssembly", () => { delete window.WebAssembly; }],
@@ -481,14 +665,62 @@ describe("the page in chromium", { skip: !ENGINES.includes("chromium") }, () => 
     test(`without ${what} the page says so, and neither a pick nor a drop runs`, async () => {
       await engine.open(takeAway);
       await engine.waitFor(() => document.getElementById("file").disabled);
+      assert.equal(await engine.evaluate(() => document.getElementById("choose").disabled), true);
+      // A run would have named its file at once, as the drop returned.
       assert.equal(await dropOn("main", table([[1, 1, "x"]])), true);
-      await new Promise((resolve) => setTimeout(resolve, 200));
       const shown = await engine.evaluate(readPage);
       assert.match(shown.messages, /This browser cannot run the lister/);
       assert.deepEqual([shown.listing, shown.status, shown.picked], ["", null, null]);
       assert.deepEqual(await engine.pageErrors(), []);
     });
   }
+});
+
+// The page on a phone: 390 px wide, a touch screen with no mouse.
+describe("the page on a phone", { skip: !ENGINES.includes("chromium") }, () => {
+  const engine = new PuppeteerEngine("chromium");
+  before(() => engine.start());
+  after(() => engine.stop());
+
+  test("a touch screen is not asked to drop a file; a mouse is", async () => {
+    await engine.open();
+    const looks = () => engine.evaluate(() => ({
+      touch: matchMedia("(hover: none) and (pointer: coarse)").matches,
+      words: [...document.querySelectorAll(".drop-words")].map((words) => words.getClientRects().length > 0),
+      border: getComputedStyle(document.getElementById("drop")).borderTopStyle,
+    }));
+    await engine.page.setViewport({ width: PHONE_WIDTH, height: 844 });
+    assert.deepEqual(await looks(), { touch: false, words: [true, true], border: "dashed" });
+    await engine.page.setViewport({ width: PHONE_WIDTH, height: 844, isMobile: true, hasTouch: true });
+    assert.deepEqual(await looks(), { touch: true, words: [false, false], border: "none" });
+  });
+
+  test("the listing is legible, and a long line scrolls clear of the last row", async () => {
+    await engine.open();
+    await engine.page.setViewport({ width: PHONE_WIDTH, height: 844, isMobile: true, hasTouch: true });
+    await pick(engine, scoreFile("wide.top",
+      table([[1234567890, -1234567890, "Tien cijfers breed"], [5, 5, "kort"]])));
+    const listing = await engine.evaluate(() => {
+      const box = document.getElementById("listing");
+      const style = getComputedStyle(box);
+      const rows = document.createRange();
+      rows.selectNodeContents(box);
+      const rects = rows.getClientRects();
+      // The bottom of what the box shows of its text, a scrollbar laid over
+      // it included, and a bar's width as the phones lay them.
+      const inner = box.getBoundingClientRect().top + box.clientTop + box.clientHeight;
+      return {
+        size: parseFloat(style.fontSize),
+        overflow: style.overflowX,
+        scrolls: box.scrollWidth > box.clientWidth,
+        room: inner - rects[rects.length - 1].bottom,
+      };
+    });
+    assert.ok(listing.size >= 12, `${listing.size} px`);
+    assert.ok(["auto", "scroll"].includes(listing.overflow), listing.overflow);
+    assert.equal(listing.scrolls, true);
+    assert.ok(listing.room >= 12, `${listing.room} px below the last row`);
+  });
 });
 
 // axe-core with every rule on, AAA contrast among them, in light and dark,
