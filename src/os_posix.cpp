@@ -2,8 +2,10 @@
 // under another case is looked for by hand.
 #include <clocale>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <langinfo.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,6 +35,7 @@ bool equal_ignoring_case(const char *a, const char *b)
 }
 
 // Symlinks are followed: a link to a table is a normal way to share one.
+// Only chooses among names; what is read is checked once it is open.
 bool is_regular_file(const char *name)
 {
     struct stat info {};
@@ -46,11 +49,28 @@ bool entry_exists(const char *name)
     return lstat(name, &info) == 0;
 }
 
-// Only a regular file is read, under either name: opening a FIFO would
-// block the run until a writer came, and a device holds no table.
+// Only a regular file is read, under either name: a FIFO would block the
+// run until a writer came, and a device holds no table. The name is opened
+// once, without waiting on a FIFO or taking a terminal, and what that open
+// holds is checked, so that nothing swapped in under the name after a look
+// at it is read.
 bool open_regular_file(const char *name)
 {
-    return is_regular_file(name) && open_score_file_named(name);
+    const int descriptor = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (descriptor < 0) {
+        return false;
+    }
+    struct stat info {};
+    std::FILE *stream = nullptr;
+    if (fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode)) {
+        stream = fdopen(descriptor, "rb");
+    }
+    if (stream == nullptr) {
+        (void)close(descriptor);
+        return false;
+    }
+    use_score_stream(stream);
+    return true;
 }
 
 // Tables copied from DOS media often arrive as morvax.top or Morvax.Top: take

@@ -1,7 +1,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <sys/stat.h>
 
 #include "os_stdio.h"
 #include "platform.h"
@@ -10,23 +9,11 @@ namespace {
 
 std::FILE *score_stream;
 
-// A directory opens as a stream on some systems and only its read fails; on
-// the system the tables come from such an open is refused, so refuse it here.
-bool is_directory(std::FILE *stream)
-{
-    struct stat info {};
-    return fstat(fileno(stream), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 } // namespace
 
-bool open_score_file_named(const char *name)
+void use_score_stream(std::FILE *stream)
 {
-    score_stream = std::fopen(name, "rb");
-    if (score_stream != nullptr && is_directory(score_stream)) {
-        close_score_file();
-    }
-    return score_stream != nullptr;
+    score_stream = stream;
 }
 
 bool read_score_file(unsigned char *buffer, std::size_t size, std::size_t *arrived)

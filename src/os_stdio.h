@@ -5,10 +5,10 @@
 #define GREMSEL_OS_STDIO_H
 
 #include <cstddef>
+#include <cstdio>
 
-// Opens `name` with "rb" as the score file; false when that fails or names a
-// directory.
-bool open_score_file_named(const char *name);
+// Takes `stream`, open for reading in binary mode, as the score file's.
+void use_score_stream(std::FILE *stream);
 
 // Writes to standard output through its stream; a failure stays in the
 // stream's error flag for close_standard_output.

@@ -7,6 +7,7 @@
 // once the run has shown something on it, it waits for a key before it ends.
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <iterator>
 #include <windows.h>
@@ -175,9 +176,15 @@ void begin_run()
     }
 }
 
+// The C runtime refuses to open a directory, as DOS does.
 bool open_score_file()
 {
-    return open_score_file_named(SCORE_FILE);
+    std::FILE *stream = std::fopen(SCORE_FILE, "rb");
+    if (stream == nullptr) {
+        return false;
+    }
+    use_score_stream(stream);
+    return true;
 }
 
 terminal output_terminal()

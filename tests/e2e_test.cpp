@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -14,6 +16,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -46,6 +49,13 @@ struct program_under_test {
     std::string executable = setting("GREMSEL_TEST_EXE", GREMSEL_DEFAULT_EXE);
     std::string launcher = setting("GREMSEL_TEST_LAUNCHER", GREMSEL_DEFAULT_LAUNCHER);
     bool crlf = setting("GREMSEL_TEST_LINE_END", GREMSEL_DEFAULT_LINE_END) == "crlf";
+    // tests/posix_interposer.cpp, built for this machine: preloaded into a
+    // program of this machine's, it holds every run to closing the score
+    // file before writing, and makes the faults of closing standard output.
+    // This build's own by default, and for another program only when named.
+    std::string interposer =
+        setting("GREMSEL_TEST_INTERPOSER",
+                std::getenv("GREMSEL_TEST_EXE") ? "" : GREMSEL_DEFAULT_INTERPOSER);
 };
 
 const program_under_test &program()
@@ -121,31 +131,39 @@ enum class fault {
     // that writes the line end apart from the text meets it (DOS's).
     line_end_write_error,
     late_read_error, // the first read of the score file delivers part, the next fails
+    // Closing standard output fails once all was written, as on NFS or a
+    // full quota, where the data goes out only then.
+    close_io_error,
+    close_no_space,
 };
 
-// The fault's name for the DOS launcher (GREMSEL_TEST_FAULT).
-const char *fault_name(fault f)
+template <typename Value>
+struct name_of {
+    Value value;
+    const char *name;
+};
+
+template <typename Value, std::size_t N>
+const char *find_name(const name_of<Value> (&names)[N], Value value)
 {
-    switch (f) {
-    case fault::disk_full:
-        return "disk-full";
-    case fault::short_write:
-        return "short-write";
-    case fault::write_error:
-        return "write-error";
-    case fault::stdout_closed:
-        return "stdout-closed";
-    case fault::read_error:
-        return "read-error";
-    case fault::line_end_write_error:
-        return "line-end-write-error";
-    case fault::late_read_error:
-        return "late-read-error";
-    case fault::none:
-        break;
+    for (const name_of<Value> &n : names) {
+        if (n.value == value) {
+            return n.name;
+        }
     }
     return "";
 }
+
+// The faults' names for the launchers and the interposer (GREMSEL_TEST_FAULT).
+constexpr name_of<fault> FAULT_NAMES[] = {{fault::disk_full, "disk-full"},
+                                          {fault::short_write, "short-write"},
+                                          {fault::write_error, "write-error"},
+                                          {fault::stdout_closed, "stdout-closed"},
+                                          {fault::read_error, "read-error"},
+                                          {fault::line_end_write_error, "line-end-write-error"},
+                                          {fault::late_read_error, "late-read-error"},
+                                          {fault::close_io_error, "close-io-error"},
+                                          {fault::close_no_space, "close-no-space"}};
 
 // How the program is started. Started from Explorer it gets a console of
 // its own, which closes when it ends; the wine launcher starts it so through
@@ -174,23 +192,6 @@ enum class console_input {
     not_keys,
     typed_ahead,
 };
-
-template <typename Value>
-struct name_of {
-    Value value;
-    const char *name;
-};
-
-template <typename Value, std::size_t N>
-const char *find_name(const name_of<Value> (&names)[N], Value value)
-{
-    for (const name_of<Value> &n : names) {
-        if (n.value == value) {
-            return n.name;
-        }
-    }
-    return "";
-}
 
 // The names the wine launcher passes on to newcons.exe.
 constexpr name_of<console_start> START_NAMES[] = {
@@ -270,6 +271,9 @@ struct e2e_case {
     // Standard output need only be a prefix of expected_out: how much of it
     // reached a nearly full disk is the writer's affair.
     bool out_is_prefix = false;
+    // The current directory lets the program look up a name but not list
+    // what it holds.
+    bool unlistable_dir = false;
 };
 
 e2e_case requiring(e2e_case c, needs requirement)
@@ -295,6 +299,13 @@ e2e_case waiting(e2e_case c, console_start s, console_input typing = console_inp
     c.start = s;
     c.typing = typing;
     c.waits = true;
+    return c;
+}
+
+e2e_case in_unlistable_dir(e2e_case c)
+{
+    c.unlistable_dir = true;
+    c.requirement = needs::not_root;
     return c;
 }
 
@@ -338,7 +349,7 @@ bool launcher_makes_fault(const e2e_case &c)
     case target::windows:
         return c.meets == fault::write_error && c.out == output_to::terminal;
     case target::posix:
-        break;
+        return c.meets == fault::close_io_error || c.meets == fault::close_no_space;
     }
     return false;
 }
@@ -351,7 +362,16 @@ const char *reason_to_skip(const e2e_case &c)
         return "a POSIX write that takes fewer bytes than asked is retried, not failed";
     }
     if (t != target::dos && c.meets == fault::line_end_write_error) {
-        return "only DOS writes a line end apart from the text, and RUNCASE fails it";
+        return "only RUNCASE can fail the write of a line end alone";
+    }
+    if (c.meets == fault::close_io_error || c.meets == fault::close_no_space) {
+        if (t == target::posix && program().interposer.empty()) {
+            return "no interposer built for this program's machine fails its close";
+        }
+        if (t != target::posix && t != target::wasi) {
+            return "only the POSIX interposer and the WASI launcher fail the close of standard "
+                   "output";
+        }
     }
     if (!launcher_makes_fault(c)) {
         switch (c.meets) {
@@ -366,6 +386,8 @@ const char *reason_to_skip(const e2e_case &c)
         case fault::write_error:
         case fault::stdout_closed:
         case fault::line_end_write_error: // skipped above
+        case fault::close_io_error:       // skipped above
+        case fault::close_no_space:
         case fault::none:
             break;
         }
@@ -430,7 +452,7 @@ void write_whole(const fs::path &path, const std::string &bytes)
     const bool host_fault = !launcher_makes_fault(c);
     if (host_fault || c.meets == fault::none) {
         (void)unsetenv("GREMSEL_TEST_FAULT");
-    } else if (setenv("GREMSEL_TEST_FAULT", fault_name(c.meets), 1) != 0) {
+    } else if (setenv("GREMSEL_TEST_FAULT", find_name(FAULT_NAMES, c.meets), 1) != 0) {
         _exit(126);
     }
     if (c.start == console_start::shell) {
@@ -438,6 +460,10 @@ void write_whole(const fs::path &path, const std::string &bytes)
         (void)unsetenv("GREMSEL_TEST_INPUT");
     } else if (setenv("GREMSEL_TEST_START", find_name(START_NAMES, c.start), 1) != 0 ||
                setenv("GREMSEL_TEST_INPUT", find_name(INPUT_NAMES, c.typing), 1) != 0) {
+        _exit(126);
+    }
+    if (program_target() == target::posix && !program().interposer.empty() &&
+        setenv("LD_PRELOAD", program().interposer.c_str(), 1) != 0) {
         _exit(126);
     }
     if (c.cpu.empty()) {
@@ -681,6 +707,7 @@ void check_output(const fs::path &base, const e2e_case &c, const std::string &ou
         }
     } else if (c.out_is_prefix) {
         const std::string whole = with_line_ends(c.expected_out);
+        EXPECT_FALSE(out.empty()) << "nothing of the listing was written";
         EXPECT_EQ(whole.substr(0, out.size()), out) << "not a prefix of the listing";
     } else {
         EXPECT_EQ(out, with_line_ends(c.expected_out));
@@ -716,8 +743,12 @@ TEST_P(EndToEnd, Run)
         files.clear();
     }
     const std::vector<std::string> names_before = names_in(work);
+    if (c.unlistable_dir) {
+        fs::permissions(work, fs::perms::owner_write | fs::perms::owner_exec);
+    }
 
     const run_result result = run_program(base, work, c);
+    fs::permissions(work, fs::perms::owner_all);
 
     check_output(base, c, result.out);
     EXPECT_EQ(result.err, with_line_ends(c.expected_err));
@@ -901,9 +932,10 @@ const std::vector<e2e_case> CASES = {
                "",
                0},
               needs::case_distinct_names),
+    // Names that sort after the name and before it, letter by letter.
     {"NearMissNames",
      {file("MORVAX.TOP~", SAMPLE), file("MORVAX.TO", SAMPLE), file("xMORVAX.TOP", SAMPLE),
-      file("MORVAX_TOP", SAMPLE)},
+      file("MORVAX_TOP", SAMPLE), file("MORVAX.TOO", SAMPLE), file("MORVAX-TOP", SAMPLE)},
      "",
      OPEN_FAILURE,
      1},
@@ -915,6 +947,11 @@ const std::vector<e2e_case> CASES = {
                1},
               needs::case_distinct_names),
     {"OnlyVariantIsDirectory", {directory("morvax.top")}, "", OPEN_FAILURE, 1},
+    // A variant is found only by listing the directory.
+    in_unlistable_dir(
+        {"VariantInUnlistableDirectory", {file("morvax.top", SAMPLE)}, "", OPEN_FAILURE, 1}),
+    in_unlistable_dir(
+        {"ExactNameInUnlistableDirectory", {file("MORVAX.TOP", SAMPLE)}, SAMPLE_OUT, "", 0}),
     {"SymlinkToTable",
      {file("tabel.dat", SAMPLE), symlink("MORVAX.TOP", "tabel.dat")},
      SAMPLE_OUT,
@@ -1026,6 +1063,10 @@ const std::vector<e2e_case> CASES = {
                 "C.UTF-8"),
     meeting({"StdoutClosed", {file("MORVAX.TOP", SAMPLE)}, "", WRITE_FAILURE, 1},
             fault::stdout_closed),
+    meeting({"StdoutCloseIoError", {file("MORVAX.TOP", SAMPLE)}, SAMPLE_OUT, WRITE_FAILURE, 1},
+            fault::close_io_error),
+    meeting({"StdoutCloseNoSpace", {file("MORVAX.TOP", SAMPLE)}, SAMPLE_OUT, WRITE_FAILURE, 1},
+            fault::close_no_space),
     meeting({"StdoutClosedEmptyTable", {file("MORVAX.TOP", build_table({}))}, "", "", 0},
             fault::stdout_closed),
     // On a console of its own the run waits for a key, so that what it said
@@ -1105,6 +1146,112 @@ const std::vector<e2e_case> CASES = {
     on_cpu({"Cpu286Refuses", {file("MORVAX.TOP", SAMPLE)}, "", CPU_FAILURE, 1}, "286"),
     on_cpu({"Cpu386Lists", {file("MORVAX.TOP", SAMPLE)}, SAMPLE_OUT, "", 0}, "386"),
 };
+
+// Waits for `pid` for at most `limit`; false, with the process killed, when
+// it was still running by then.
+bool wait_within(pid_t pid, std::chrono::milliseconds limit, int *wait_status)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        const pid_t ended = waitpid(pid, wait_status, WNOHANG);
+        if (ended == pid) {
+            return true;
+        }
+        if (ended < 0 || std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            (void)waitpid(pid, wait_status, 0);
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+// Swaps a named pipe and a table in turns over MORVAX.TOP, as fast as it
+// can, until killed: each rename puts the other in place at once.
+[[noreturn]] void swap_forever(const fs::path &work)
+{
+    const std::string name = (work / "MORVAX.TOP").string();
+    const std::string spare = (work / "spare").string();
+    // The table stands there first: a rename onto a link to the same file
+    // would leave the spare name behind.
+    const std::string kinds[] = {(work / "pipe").string(), (work / "table").string()};
+    for (;;) {
+        for (const std::string &kind : kinds) {
+            if (link(kind.c_str(), spare.c_str()) != 0 ||
+                rename(spare.c_str(), name.c_str()) != 0) {
+                _exit(1);
+            }
+        }
+    }
+}
+
+// Kills the process when it goes out of scope, on a failed assertion too,
+// so that it holds none of the test's streams open.
+struct killed_at_end {
+    pid_t pid;
+    killed_at_end(const killed_at_end &) = delete;
+    killed_at_end &operator=(const killed_at_end &) = delete;
+    ~killed_at_end()
+    {
+        kill(pid, SIGKILL);
+        (void)waitpid(pid, nullptr, 0);
+    }
+};
+
+// What is under the name may change between a look at it and the open:
+// each run lists the table or refuses the pipe, and none waits on the pipe.
+TEST(EndToEndRace, PipeSwappedInUnderTheNameIsNeverWaitedOn)
+{
+    const target t = program_target();
+    if (t != target::posix && t != target::wasi) {
+        GTEST_SKIP() << "a named pipe is a POSIX file's kind";
+    }
+    constexpr int RUNS = 40;
+    // A run takes milliseconds, and under valgrind well under a second.
+    constexpr std::chrono::milliseconds LIMIT{10000};
+    std::string base_template = (fs::temp_directory_path() / "gremsel-race-XXXXXX").string();
+    ASSERT_NE(mkdtemp(base_template.data()), nullptr) << std::strerror(errno);
+    const fs::path base = base_template;
+    const fs::path work = base / "work";
+    fs::create_directory(work);
+    write_whole(work / "table", SAMPLE);
+    ASSERT_EQ(mkfifo((work / "pipe").c_str(), 0600), 0) << std::strerror(errno);
+    ASSERT_EQ(link((work / "table").c_str(), (work / "MORVAX.TOP").c_str()), 0);
+    const pid_t swapper = fork();
+    ASSERT_GE(swapper, 0);
+    if (swapper == 0) {
+        swap_forever(work);
+    }
+    const killed_at_end swaps{swapper};
+    const e2e_case plain{"Race", {}, "", "", 0};
+    int listed = 0;
+    int refused = 0;
+    for (int run = 0; run < RUNS; ++run) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            exec_program(work, base / "stdout", base / "stderr", -1, plain);
+        }
+        int wait_status = 0;
+        ASSERT_TRUE(pid > 0 && wait_within(pid, LIMIT, &wait_status)) << "run " << run << " hung";
+        const int status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+        const std::string out = read_whole(base / "stdout");
+        const std::string err = read_whole(base / "stderr");
+        if (status == 0) {
+            EXPECT_EQ(out, with_line_ends(SAMPLE_OUT));
+            EXPECT_EQ(err, "");
+            ++listed;
+        } else {
+            EXPECT_EQ(status, 1);
+            EXPECT_EQ(out, "");
+            EXPECT_EQ(err, with_line_ends(OPEN_FAILURE));
+            ++refused;
+        }
+    }
+    int swapper_status = 0;
+    EXPECT_EQ(waitpid(swapper, &swapper_status, WNOHANG), 0) << "the swaps stopped";
+    std::printf("%d runs listed the table, %d refused the pipe\n", listed, refused);
+    fs::remove_all(base);
+}
 
 INSTANTIATE_TEST_SUITE_P(Cases, EndToEnd, ::testing::ValuesIn(CASES),
                          [](const ::testing::TestParamInfo<e2e_case> &param) {

@@ -3,7 +3,9 @@
 // at DOS's: disk-full and write-error fail its writes to standard output
 // (ENOSPC, EIO), stdout-closed answers for standard output as for a closed
 // descriptor (EBADF), read-error fails its reads of the file it opened (EIO),
-// late-read-error delivers half of the first such read and fails the next.
+// late-read-error delivers half of the first such read and fails the next,
+// close-io-error and close-no-space fail the close of standard output, once
+// it is closed (EIO, ENOSPC).
 import { readFile } from "node:fs/promises";
 import { WASI } from "node:wasi";
 
@@ -14,7 +16,8 @@ const STDOUT = 1;
 
 const [program, ...args] = process.argv.slice(2);
 const { GREMSEL_TEST_FAULT: fault = "", ...env } = process.env;
-const faults = new Set(["", "disk-full", "write-error", "stdout-closed", "read-error", "late-read-error"]);
+const faults = new Set(["", "disk-full", "write-error", "stdout-closed", "read-error", "late-read-error",
+  "close-io-error", "close-no-space"]);
 if (!faults.has(fault)) {
   console.error(`wasi-launcher: no such fault: ${fault}`);
   process.exit(125);
@@ -43,6 +46,17 @@ function intercept(name, failing) {
 const writeErrors = { "disk-full": ERRNO_NOSPC, "write-error": ERRNO_IO, "stdout-closed": ERRNO_BADF };
 if (fault in writeErrors) {
   intercept("fd_write", (fd) => (fd === STDOUT ? writeErrors[fault] : undefined));
+}
+const closeErrors = { "close-io-error": ERRNO_IO, "close-no-space": ERRNO_NOSPC };
+if (fault in closeErrors) {
+  const close = calls.fd_close;
+  intercept("fd_close", (fd) => {
+    if (fd !== STDOUT) {
+      return undefined;
+    }
+    close(fd);
+    return closeErrors[fault];
+  });
 }
 if (fault === "stdout-closed") {
   intercept("fd_fdstat_get", (fd) => (fd === STDOUT ? ERRNO_BADF : undefined));
