@@ -6,6 +6,7 @@
 // directory, so finding the file is one open call.
 #include <cstddef>
 
+#include "lister.h"
 #include "os_dos.h"
 #include "platform.h"
 #include "score_table.h"
@@ -92,7 +93,7 @@ bool write_text(unsigned handle, const char *text, std::size_t length)
         if (line_feed == nullptr) {
             break;
         }
-        if (!write_bytes(handle, DOS_LINE_END, sizeof DOS_LINE_END - 1)) {
+        if (!write_bytes(handle, DOS_LINE_END, length_of(DOS_LINE_END))) {
             return false;
         }
         text = line_feed + 1;

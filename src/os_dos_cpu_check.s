@@ -15,6 +15,7 @@
     .set DOS, 0x21
     .set WRITE_FILE, 0x40
     .set EXIT_PROGRAM, 0x4C
+    .set TERMINATE, 0x20
     .set STDERR_HANDLE, 2
     .set FAILURE_STATUS, 1
 
@@ -52,6 +53,9 @@ before_386:
     int $DOS
     mov $(EXIT_PROGRAM << 8 | FAILURE_STATUS), %ax
     int $DOS
+    # DOS 1 has no 4Ch and returns; its own end, with CS our PSP as in any
+    # .COM program, takes no status.
+    int $TERMINATE
 
 needs_386:
     .ascii "gremsel: needs a 386 or later.\r\n"

@@ -2,8 +2,8 @@
 # the 8086 on, where RUNCASE.COM, which is 386 code, cannot run. Standard
 # output goes to D:\STDOUT.TXT, standard error to D:\STDERR.TXT, and the
 # program's exit code, in decimal, to D:\STATUS.TXT; the program gets an
-# empty command tail. Nothing is written when a step fails, so a missing
-# STATUS.TXT tells the launcher that the program did not run.
+# empty command tail. When a step fails, STATUS.TXT is not written, or not
+# whole, which tells the launcher that the program did not run.
     .code16
     .arch i8086
 
@@ -83,9 +83,16 @@ next_digit:
     sub %di, %cx
     mov %di, %dx
     mov $WRITE_FILE, %ah
+    push %cx
     int $DOS
+    pop %cx
+    jc fail
+    # Every digit, or the launcher would read a wrong code.
+    cmp %cx, %ax
+    jne fail
     mov $CLOSE_FILE, %ah
     int $DOS
+    jc fail
     mov $(EXIT_PROGRAM << 8), %ax
     int $DOS
 

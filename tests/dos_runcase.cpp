@@ -32,7 +32,11 @@
 // The child runs in memory that this program gives back; DOS may return from
 // it with anything in the general and segment registers but CS:IP and SS:SP,
 // so they are saved here and the data segments set again from CS. Returns
-// zero when the program ran.
+// zero when the program ran. DOS starts the program with FLAGS and the high
+// half of ESP as its caller had them: the direction flag and those high bits,
+// which no DOS promises clear, are set here, and the nested-task flag, which
+// the emulators start programs with, is cleared, so that a program that
+// takes any of them for granted shows it.
 asm(R"(
     .text
     .code16gcc
@@ -46,8 +50,16 @@ execute_program:
     movl 24(%esp), %ebx
     movw %cs, %ax
     movw %ax, %es
+    pushfw
+    popw %ax
+    andw $0xBFFF, %ax
+    orw $0x0400, %ax
+    pushw %ax
+    popfw
+    orl $0x5A5A0000, %esp
     movw $0x4B00, %ax
     int $0x21
+    cld
     sbbl %eax, %eax
     movw %cs, %cx
     movw %cx, %ds

@@ -545,6 +545,27 @@ std::string drain(int controller)
     }
 }
 
+// A launcher's notes for the test's log (a retry, say) are its lines that
+// begin so on standard error: they go to the log, and the rest is the
+// program's.
+std::string without_launcher_notes(const std::string &err)
+{
+    static const std::string NOTE = "launcher note: ";
+    std::string program_err;
+    std::size_t at = 0;
+    while (at < err.size()) {
+        const std::size_t end = std::min(err.find('\n', at), err.size() - 1) + 1;
+        const std::string line = err.substr(at, end - at);
+        if (line.compare(0, NOTE.size(), NOTE) == 0) {
+            std::printf("%s", line.c_str());
+        } else {
+            program_err += line;
+        }
+        at = end;
+    }
+    return program_err;
+}
+
 run_result run_program(const fs::path &base, const fs::path &work, const e2e_case &c)
 {
     const fs::path out_file = base / "stdout";
@@ -582,7 +603,7 @@ run_result run_program(const fs::path &base, const fs::path &work, const e2e_cas
     }
     const int status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -WTERMSIG(wait_status);
     const std::string out = c.out == output_to::capture ? read_whole(out_file) : shown;
-    return {out, read_whole(err_file), status};
+    return {out, without_launcher_notes(read_whole(err_file)), status};
 }
 
 // A score file's bytes and modification time before the run.
@@ -1143,6 +1164,7 @@ const std::vector<e2e_case> CASES = {
     // The DOS program is 386 code: an older PC is told so, and nothing is
     // read or listed, where it would hang.
     on_cpu({"Cpu8086Refuses", {file("MORVAX.TOP", SAMPLE)}, "", CPU_FAILURE, 1}, "8086"),
+    on_cpu({"Cpu80186Refuses", {file("MORVAX.TOP", SAMPLE)}, "", CPU_FAILURE, 1}, "80186"),
     on_cpu({"Cpu286Refuses", {file("MORVAX.TOP", SAMPLE)}, "", CPU_FAILURE, 1}, "286"),
     on_cpu({"Cpu386Lists", {file("MORVAX.TOP", SAMPLE)}, SAMPLE_OUT, "", 0}, "386"),
 };

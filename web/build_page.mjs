@@ -11,7 +11,6 @@ import { createRequire } from "node:module";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 
-const PAGE_BUDGET = 128 * 1024; // bytes: the page is one download
 
 const here = dirname(fileURLToPath(import.meta.url));
 const npm = process.env.GREMSEL_WEB_NPM;
@@ -51,9 +50,6 @@ const page = readFileSync(join(here, "page.html"), "utf8")
   .replace("@STYLE@", () => style)
   .replace("@PROGRAM@", () => program)
   .replace("@SCRIPT@", () => script);
-const size = Buffer.byteLength(page);
-if (size > PAGE_BUDGET) {
-  throw new Error(`${pagePath}: ${size} bytes, over the budget of ${PAGE_BUDGET}`);
-}
+// Its budget is CI's, beside the program's and the module's.
 writeFileSync(pagePath, page);
-console.log(`${pagePath}: ${size} bytes (wasm ${readFileSync(wasmPath).length})`);
+console.log(`${pagePath}: ${Buffer.byteLength(page)} bytes (wasm ${readFileSync(wasmPath).length})`);

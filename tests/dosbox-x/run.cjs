@@ -114,9 +114,16 @@ async function main() {
     process.stderr.write(`run.cjs: ${path.basename(program)} did not run on a ${cpu}\n`);
     process.exit(NOT_RUN);
   }
+  // RUN86 writes the code in decimal; anything else is a failed write.
+  const code = status.toString();
+  if (!/^\d{1,3}$/.test(code)) {
+    process.stderr.write(`run.cjs: ${path.basename(program)} left no exit code on a ${cpu}, ` +
+      `but ${JSON.stringify(code)}\n`);
+    process.exit(NOT_RUN);
+  }
   process.stdout.write(out ?? "");
   process.stderr.write(err ?? "");
-  process.exitCode = Number(status.toString());
+  process.exitCode = Number(code);
   // The emulator keeps the event loop alive.
   process.stdout.end(() => process.stderr.end(() => process.exit()));
 }
