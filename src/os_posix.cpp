@@ -67,10 +67,8 @@ bool open_regular_file(const char *name)
     }
     if (stream == nullptr) {
         (void)close(descriptor);
-        return false;
     }
-    use_score_stream(stream);
-    return true;
+    return use_score_stream(stream);
 }
 
 // Tables copied from DOS media often arrive as morvax.top or Morvax.Top: take

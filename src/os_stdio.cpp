@@ -11,9 +11,10 @@ std::FILE *score_stream;
 
 } // namespace
 
-void use_score_stream(std::FILE *stream)
+bool use_score_stream(std::FILE *stream)
 {
     score_stream = stream;
+    return score_stream != nullptr;
 }
 
 bool read_score_file(unsigned char *buffer, std::size_t size, std::size_t *arrived)

@@ -7,8 +7,9 @@
 #include <cstddef>
 #include <cstdio>
 
-// Takes `stream`, open for reading in binary mode, as the score file's.
-void use_score_stream(std::FILE *stream);
+// Takes `stream`, open for reading in binary mode, as the score file's;
+// false when the open that gave it failed (it is null).
+bool use_score_stream(std::FILE *stream);
 
 // Writes to standard output through its stream; a failure stays in the
 // stream's error flag for close_standard_output.

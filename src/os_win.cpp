@@ -179,12 +179,7 @@ void begin_run()
 // The C runtime refuses to open a directory, as DOS does.
 bool open_score_file()
 {
-    std::FILE *stream = std::fopen(SCORE_FILE, "rb");
-    if (stream == nullptr) {
-        return false;
-    }
-    use_score_stream(stream);
-    return true;
+    return use_score_stream(std::fopen(SCORE_FILE, "rb"));
 }
 
 terminal output_terminal()
