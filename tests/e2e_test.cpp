@@ -1244,33 +1244,36 @@ TEST(EndToEndRace, PipeSwappedInUnderTheNameIsNeverWaitedOn)
     if (swapper == 0) {
         swap_forever(work);
     }
-    const killed_at_end swaps{swapper};
-    const e2e_case plain{"Race", {}, "", "", 0};
     int listed = 0;
     int refused = 0;
-    for (int run = 0; run < RUNS; ++run) {
-        const pid_t pid = fork();
-        if (pid == 0) {
-            exec_program(work, base / "stdout", base / "stderr", -1, plain);
+    {
+        const killed_at_end swaps{swapper};
+        const e2e_case plain{"Race", {}, "", "", 0};
+        for (int run = 0; run < RUNS; ++run) {
+            const pid_t pid = fork();
+            if (pid == 0) {
+                exec_program(work, base / "stdout", base / "stderr", -1, plain);
+            }
+            int wait_status = 0;
+            ASSERT_TRUE(pid > 0 && wait_within(pid, LIMIT, &wait_status))
+                << "run " << run << " hung";
+            const int status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+            const std::string out = read_whole(base / "stdout");
+            const std::string err = read_whole(base / "stderr");
+            if (status == 0) {
+                EXPECT_EQ(out, with_line_ends(SAMPLE_OUT));
+                EXPECT_EQ(err, "");
+                ++listed;
+            } else {
+                EXPECT_EQ(status, 1);
+                EXPECT_EQ(out, "");
+                EXPECT_EQ(err, with_line_ends(OPEN_FAILURE));
+                ++refused;
+            }
         }
-        int wait_status = 0;
-        ASSERT_TRUE(pid > 0 && wait_within(pid, LIMIT, &wait_status)) << "run " << run << " hung";
-        const int status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
-        const std::string out = read_whole(base / "stdout");
-        const std::string err = read_whole(base / "stderr");
-        if (status == 0) {
-            EXPECT_EQ(out, with_line_ends(SAMPLE_OUT));
-            EXPECT_EQ(err, "");
-            ++listed;
-        } else {
-            EXPECT_EQ(status, 1);
-            EXPECT_EQ(out, "");
-            EXPECT_EQ(err, with_line_ends(OPEN_FAILURE));
-            ++refused;
-        }
+        int swapper_status = 0;
+        EXPECT_EQ(waitpid(swapper, &swapper_status, WNOHANG), 0) << "the swaps stopped";
     }
-    int swapper_status = 0;
-    EXPECT_EQ(waitpid(swapper, &swapper_status, WNOHANG), 0) << "the swaps stopped";
     std::printf("%d runs listed the table, %d refused the pipe\n", listed, refused);
     fs::remove_all(base);
 }
