@@ -22,7 +22,8 @@
 //   ctrl-c, ctrl-break
 //                that key as the console's input, not as a signal
 //   ctrl-c-event, ctrl-break-event
-//                that signal, sent to every process on the console
+//                that signal, sent to every process on the console (wine 8
+//                refuses to send CTRL_BREAK_EVENT, so no case asks for it)
 //   not-keys     one by one, each of which must be read while the program
 //                goes on waiting: mouse, focus, menu and buffer-size events,
 //                each modifier and lock key alone, the Windows and Menu
