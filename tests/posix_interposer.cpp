@@ -53,8 +53,11 @@ int close_fault()
 
 } // namespace
 
+// The C library's headers name these functions' parameters with reserved
+// names, which are not to be taken here.
 extern "C" {
 
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
 std::FILE *fdopen(int descriptor, const char *mode)
 {
     static const auto real = next_definition<std::FILE *(*)(int, const char *)>("fdopen");
@@ -81,6 +84,7 @@ int fclose(std::FILE *stream)
     return closed;
 }
 
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
 std::size_t fwrite(const void *data, std::size_t size, std::size_t count, std::FILE *stream)
 {
     if (stream == stdout && score_stream != nullptr) {
