@@ -51,6 +51,10 @@ constexpr DWORD ENDED_UNASKED = 125;  // ended before a key was typed
 constexpr DWORD KEY_IGNORED = 126;    // still running after the key
 constexpr DWORD NOT_RUN = 127;
 
+// Our standard error, as we were given it: once attached to the program's
+// console, GetStdHandle would give that console's.
+HANDLE our_error;
+
 constexpr DWORD POLL_MS = 100;
 constexpr DWORD INPUT_POLL_MS = 10;
 // Reading the screen attaches us to the program's console, and the program
@@ -241,6 +245,20 @@ bool has_ended(HANDLE process, DWORD wait_ms = 0)
     return WaitForSingleObject(process, wait_ms) == WAIT_OBJECT_0;
 }
 
+void write_utf8(HANDLE out, const std::wstring &text)
+{
+    if (text.empty()) {
+        return;
+    }
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                         nullptr, 0, nullptr, nullptr);
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(), size,
+                        nullptr, nullptr);
+    DWORD written = 0;
+    WriteFile(out, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+}
+
 // Types the events one by one, each read by the program before the next,
 // which must still be running once each is read; then Enter, which it
 // must read to end.
@@ -284,7 +302,13 @@ DWORD send_input(HANDLE console, HANDLE process, input what)
         // The signal reaches us too, being on the console.
         SetConsoleCtrlHandler(pass_over_signal, TRUE);
         const DWORD signal = what == input::ctrl_c_event ? CTRL_C_EVENT : CTRL_BREAK_EVENT;
-        return GenerateConsoleCtrlEvent(signal, 0) != 0 ? 0 : SIGNAL_REFUSED;
+        if (GenerateConsoleCtrlEvent(signal, 0) == 0) {
+            const std::wstring why = L"newcons: the console refused the signal, error " +
+                                     std::to_wstring(GetLastError());
+            write_utf8(our_error, why + L"\n");
+            return SIGNAL_REFUSED;
+        }
+        return 0;
     }
     return write_input(console, typed(what)) ? 0 : NOT_RUN;
 }
@@ -331,20 +355,6 @@ bool start_typed_ahead(wchar_t *line, STARTUPINFOW *startup, PROCESS_INFORMATION
     return started && ResumeThread(child->hThread) != static_cast<DWORD>(-1);
 }
 
-void write_utf8(HANDLE out, const std::wstring &text)
-{
-    if (text.empty()) {
-        return;
-    }
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                         nullptr, 0, nullptr, nullptr);
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(), size,
-                        nullptr, nullptr);
-    DWORD written = 0;
-    WriteFile(out, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-}
-
 DWORD exit_code(HANDLE process)
 {
     DWORD code = NOT_RUN;
@@ -383,6 +393,7 @@ int wmain(int argc, wchar_t **argv)
         return static_cast<int>(NOT_RUN);
     }
     HANDLE report = GetStdHandle(STD_OUTPUT_HANDLE);
+    our_error = GetStdHandle(STD_ERROR_HANDLE);
     std::wstring line = L"\"" + std::wstring(argv[2]) + L"\"";
     if (how == start::shared) {
         line = L"cmd.exe /c " + line;
