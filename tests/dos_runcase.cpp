@@ -174,6 +174,15 @@ constexpr std::uintptr_t COMMAND_TAIL = 0x81;
 constexpr std::uintptr_t FIRST_FCB = 0x5C;
 constexpr std::uintptr_t SECOND_FCB = 0x6C;
 constexpr unsigned SEGMENT_PARAGRAPHS = 0x1000; // the whole 64 KiB, and no more
+constexpr unsigned ALLOCATE_MEMORY = 0x48;
+constexpr unsigned FREE_MEMORY = 0x49;
+constexpr unsigned MORE_THAN_ANY_BLOCK = 0xFFFF; // paragraphs: DOS answers with the largest
+constexpr unsigned PARAGRAPH_BYTES = 16;
+constexpr unsigned PARAGRAPHS_PER_FILL = 0x800; // 32 KiB, which one count register holds
+// What a flag that is set holds: a flag the program does not clear itself
+// starts set. (0xFF is no value a bool may hold, and the compiled tests of
+// one may take it either way.)
+constexpr unsigned char STALE_BYTE = 0x01;
 constexpr std::size_t PATH_CAPACITY = 128;
 constexpr std::size_t TAIL_CAPACITY = 128;
 constexpr unsigned NOT_RUN = 127;
@@ -246,6 +255,49 @@ std::uint16_t own_segment()
     std::uint16_t segment = 0;
     asm("movw %%cs, %0" : "=r"(segment));
     return segment;
+}
+
+// Fills `bytes` bytes from the start of `segment` with STALE_BYTE.
+void fill_segment(std::uint16_t segment, unsigned bytes)
+{
+    asm volatile("pushw %%es\n\t"
+                 "movw %0, %%es\n\t"
+                 "xorw %%di, %%di\n\t"
+                 "rep stosb %%al, %%es:(%%di)\n\t"
+                 "popw %%es"
+                 : "+r"(segment), "+c"(bytes)
+                 : "a"(STALE_BYTE)
+                 : "di", "memory");
+}
+
+// DOS hands a program its memory as the last one left it, and the
+// emulators hand over memory that is all zeros. So all of the free memory,
+// which the program is loaded into, is filled and given back: a program
+// that expects its statics zeroed without clearing them shows it.
+void fill_free_memory()
+{
+    dos_registers largest{call_number(ALLOCATE_MEMORY), MORE_THAN_ANY_BLOCK, 0, 0};
+    (void)call_dos(&largest);
+    unsigned left = largest.bx & REGISTER_MASK;
+    dos_registers block{call_number(ALLOCATE_MEMORY), left, 0, 0};
+    if (!call_dos(&block)) {
+        return;
+    }
+    const auto start = static_cast<std::uint16_t>(block.ax);
+    for (auto segment = start; left > 0;) {
+        const unsigned paragraphs = left < PARAGRAPHS_PER_FILL ? left : PARAGRAPHS_PER_FILL;
+        fill_segment(segment, paragraphs * PARAGRAPH_BYTES);
+        segment = static_cast<std::uint16_t>(segment + paragraphs);
+        left -= paragraphs;
+    }
+    unsigned call = call_number(FREE_MEMORY);
+    asm volatile("pushw %%es\n\t"
+                 "movw %1, %%es\n\t"
+                 "int $0x21\n\t"
+                 "popw %%es"
+                 : "+a"(call)
+                 : "r"(start)
+                 : "memory", "cc");
 }
 
 // Copies the next blank-separated word of `tail` into `word`.
@@ -439,7 +491,11 @@ unsigned run_program()
                   segment, static_cast<std::uint16_t>(SECOND_FCB),
                   segment};
     dos_registers shrink{call_number(RESIZE_MEMORY), SEGMENT_PARAGRAPHS, 0, 0};
-    if (!call_dos(&shrink) || execute_program(program_path, &parameters) != 0) {
+    if (!call_dos(&shrink)) {
+        return NOT_RUN;
+    }
+    fill_free_memory();
+    if (execute_program(program_path, &parameters) != 0) {
         return NOT_RUN;
     }
     dos_registers code{call_number(GET_RETURN_CODE), 0, 0, 0};
