@@ -1,7 +1,7 @@
 # Cross-builds the DOS program, GREMSEL.COM, with clang's 16-bit code
 # generation (real mode, a 386 or later) and lld:
 #   cmake -S . -B build-dos --toolchain cmake/dos-i386.cmake
-# Needs Debian's clang, lld, llvm-14 and g++-i686-linux-gnu: of the last only
+# Needs Debian's clang, lld, llvm and g++-i686-linux-gnu: of the last only
 # the C++ headers (<cstdint>, <limits>) and, from binutils-i686-linux-gnu,
 # GNU as for the 8086 code; no C library is linked.
 set(CMAKE_SYSTEM_NAME Generic)
@@ -9,8 +9,8 @@ set(CMAKE_SYSTEM_PROCESSOR i386)
 
 set(CMAKE_CXX_COMPILER clang++)
 # Objects are LLVM bitcode until the link, so the archiver must read them.
-set(CMAKE_AR llvm-ar-14)
-set(CMAKE_RANLIB llvm-ranlib-14)
+set(CMAKE_AR llvm-ar)
+set(CMAKE_RANLIB llvm-ranlib)
 set(CMAKE_CXX_COMPILER_TARGET i386-linux-gnu)
 
 # -march=i386: without it clang emits cmov, which a 386 and DOSBox lack.

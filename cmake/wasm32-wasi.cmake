@@ -1,12 +1,12 @@
 # Builds gremsel.wasm, the program for the browser edition, from the POSIX
 # sources with clang's WebAssembly target over Debian's wasi-libc:
 #   cmake -S . -B build-web --toolchain cmake/wasm32-wasi.cmake
-# Needs Debian's clang-14, lld-14, wasi-libc, libc++-14-dev-wasm32,
-# libc++abi-14-dev-wasm32, libclang-rt-14-dev-wasm32 and binaryen.
+# Needs Debian's clang, lld, llvm, wasi-libc, libc++-dev-wasm32,
+# libclang-rt-dev-wasm32 and binaryen.
 set(CMAKE_SYSTEM_NAME Generic)
 set(CMAKE_SYSTEM_PROCESSOR wasm32)
 
-set(CMAKE_CXX_COMPILER clang++-14)
+set(CMAKE_CXX_COMPILER clang++)
 set(CMAKE_CXX_COMPILER_TARGET wasm32-wasi)
 # Debian puts wasi-libc's headers in /usr/include/wasm32-wasi and its
 # libraries in /usr/lib/wasm32-wasi, where clang looks under this root.
@@ -17,10 +17,10 @@ set(CMAKE_SYSROOT /usr)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 # GNU ar would write archives of WebAssembly objects without the symbol
 # index that wasm-ld needs.
-find_program(GREMSEL_LLVM_AR llvm-ar-14)
-find_program(GREMSEL_LLVM_RANLIB llvm-ranlib-14)
+find_program(GREMSEL_LLVM_AR llvm-ar)
+find_program(GREMSEL_LLVM_RANLIB llvm-ranlib)
 if(NOT GREMSEL_LLVM_AR OR NOT GREMSEL_LLVM_RANLIB)
-  message(FATAL_ERROR "gremsel: llvm-ar-14 not found (Debian: llvm-14); it archives the WebAssembly objects")
+  message(FATAL_ERROR "gremsel: llvm-ar not found (Debian: llvm); it archives the WebAssembly objects")
 endif()
 set(CMAKE_AR "${GREMSEL_LLVM_AR}")
 set(CMAKE_RANLIB "${GREMSEL_LLVM_RANLIB}")
