@@ -136,7 +136,7 @@ std::size_t format_listing(const score_table *table, terminal shown_on,
                            char (&listing)[LISTING_CAPACITY])
 {
     char *end = listing;
-    const int entries = listed_entries(table);
+    const std::int16_t entries = listed_entries(table);
     for (std::int16_t i = 0; i < entries; ++i) {
         end = put_line(end, table->best[i], table->average[i], table->name[i], shown_on);
     }

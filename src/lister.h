@@ -26,7 +26,7 @@ constexpr int FAILURE_STATUS = 1;
 
 // A text constant's length, without its terminating zero.
 template <typename CHARACTER, std::size_t SIZE>
-constexpr std::size_t length_of(const CHARACTER (&/*text*/)[SIZE])
+constexpr std::size_t length_of([[maybe_unused]] const CHARACTER (&text)[SIZE])
 {
     return SIZE - 1;
 }

@@ -38,14 +38,14 @@ bool equal_ignoring_case(const char *a, const char *b)
 // Only chooses among names; what is read is checked once it is open.
 bool is_regular_file(const char *name)
 {
-    struct stat info {};
+    struct stat info = {};
     return stat(name, &info) == 0 && S_ISREG(info.st_mode);
 }
 
 // Any entry, a dangling symlink included.
 bool entry_exists(const char *name)
 {
-    struct stat info {};
+    struct stat info = {};
     return lstat(name, &info) == 0;
 }
 
@@ -60,7 +60,7 @@ bool open_regular_file(const char *name)
     if (descriptor < 0) {
         return false;
     }
-    struct stat info {};
+    struct stat info = {};
     std::FILE *stream = nullptr;
     if (fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode)) {
         stream = fdopen(descriptor, "rb");

@@ -43,10 +43,13 @@ void decode_score_table(const unsigned char *raw, std::size_t length, score_tabl
     }
 }
 
-int listed_entries(const score_table *table)
+std::int16_t listed_entries(const score_table *table)
 {
     if (table->count < 0) {
         return 0;
     }
-    return table->count < MAX_ENTRIES ? table->count : MAX_ENTRIES;
+    if (table->count > MAX_ENTRIES) {
+        return std::int16_t{MAX_ENTRIES};
+    }
+    return table->count;
 }

@@ -45,6 +45,6 @@ void decode_score_table(const unsigned char *raw, std::size_t length, score_tabl
 
 // How many slots, from slot 0 up, the listing shows: `count` held to the
 // slots the record has, and none when it is negative.
-int listed_entries(const score_table *table);
+std::int16_t listed_entries(const score_table *table);
 
 #endif

@@ -377,7 +377,7 @@ void write_status(unsigned code)
         digits[count++] = static_cast<char>('0' + code % DECIMAL_BASE);
         code /= DECIMAL_BASE;
     } while (code != 0);
-    char text[sizeof digits];
+    char text[sizeof digits] = {};
     for (std::size_t i = 0; i < count; ++i) {
         text[i] = digits[count - 1 - i];
     }

@@ -472,10 +472,12 @@ void write_whole(const fs::path &path, const std::string &bytes)
         _exit(126);
     }
     const int in_fd = open("/dev/null", O_RDONLY);
-    const int out_fd = terminal_fd >= 0 ? terminal_fd
-                       : host_fault && c.meets == fault::disk_full
-                           ? open("/dev/full", O_WRONLY)
-                           : open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int out_fd = terminal_fd;
+    if (out_fd < 0) {
+        out_fd = host_fault && c.meets == fault::disk_full
+                     ? open("/dev/full", O_WRONLY)
+                     : open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    }
     const int err_fd = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (in_fd < 0 || out_fd < 0 || err_fd < 0 || chdir(work.c_str()) != 0 ||
         dup2(in_fd, STDIN_FILENO) < 0 || dup2(out_fd, STDOUT_FILENO) < 0 ||
@@ -522,7 +524,7 @@ terminal open_terminal()
     }
     const char *name = ptsname(t.controller);
     t.program_side = name == nullptr ? -1 : open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-    struct termios mode {};
+    struct termios mode = {};
     if (t.program_side >= 0 && tcgetattr(t.program_side, &mode) == 0) {
         cfmakeraw(&mode);
         (void)tcsetattr(t.program_side, TCSANOW, &mode);
@@ -615,7 +617,7 @@ struct snapshot {
 
 struct timespec modification_time(const fs::path &path)
 {
-    struct stat info {};
+    struct stat info = {};
     if (lstat(path.c_str(), &info) != 0) {
         return {-1, 0};
     }

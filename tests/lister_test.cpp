@@ -76,9 +76,7 @@ TEST(PrintScoreTable, EveryCountListsThePrefixOfTheSlotsInUse)
         const auto raw = static_cast<unsigned>(count) & 0xFFFFU;
         bytes[0] = static_cast<char>(raw & 0xFFU);
         bytes[1] = static_cast<char>(raw >> 8U);
-        const std::size_t listed = count <= 0   ? 0
-                                   : count < 20 ? static_cast<std::size_t>(count)
-                                                : 20;
+        const std::size_t listed = static_cast<std::size_t>(std::clamp(count, 0, 20));
         const std::string printed = print(decoded(bytes));
         if (printed != listing_of[listed]) {
             ADD_FAILURE() << "count " << count << " printed\n"
