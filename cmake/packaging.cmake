@@ -1,7 +1,15 @@
 # What `cmake --install` puts where, and the packages CPack makes of it: a
-# Debian package on Linux, a ZIP download on Windows. The DOS package is
-# written by the DOS build itself.
-if(WIN32)
+# Debian package on Linux, a tarball for a static Linux program, a ZIP
+# download on Windows and on macOS. The DOS package is written by the DOS
+# build itself.
+if(APPLE AND GREMSEL_MACOS_PROGRAM)
+  # A Mac download is one folder: the universal program beside its manual
+  # page, a README of its own and the licence.
+  install(PROGRAMS "${GREMSEL_MACOS_PROGRAM}" DESTINATION .)
+  configure_file(packaging/macos/README.txt README.txt @ONLY)
+  install(FILES man/gremsel.1 "${PROJECT_BINARY_DIR}/README.txt" DESTINATION .)
+  install(FILES LICENSE DESTINATION . RENAME LICENSE.txt)
+elseif(WIN32)
   # A Windows download is one folder: the program beside a README of its
   # own, the licence and the file's description, as text in CR LF for
   # Notepad and friends.
@@ -66,6 +74,18 @@ set(CPACK_PROJECT_CONFIG_FILE "${PROJECT_BINARY_DIR}/cpack_project_config.cmake"
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME "gremsel-${PROJECT_VERSION}-win64")
+elseif(APPLE)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME "gremsel-${PROJECT_VERSION}-macos")
+  # Zig strips at the link, before it signs; stripping after would leave
+  # the arm64 slice with a signature that no longer matches.
+  set(CPACK_STRIP_FILES OFF)
+elseif(GREMSEL_LINK_STATIC)
+  # The usual tree (bin/, share/man/, share/doc/) in one folder, to unpack
+  # into ~/.local or /usr/local as it is.
+  set(CPACK_GENERATOR TGZ)
+  set(CPACK_PACKAGE_FILE_NAME "gremsel-${PROJECT_VERSION}-linux-${CMAKE_SYSTEM_PROCESSOR}")
+  set(CPACK_STRIP_FILES OFF)
 else()
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
@@ -74,7 +94,9 @@ set(CPACK_PACKAGE_NAME gremsel)
 set(CPACK_PACKAGE_VENDOR "The gremsel developers")
 set(CPACK_PACKAGE_CONTACT "The gremsel developers <maintainers@users.noreply.c-seed-06e5dcc5.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "print the high-score table kept in MORVAX.TOP")
-set(CPACK_STRIP_FILES ON)
+if(NOT DEFINED CPACK_STRIP_FILES)
+  set(CPACK_STRIP_FILES ON)
+endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
