@@ -34,7 +34,13 @@ const bundle = await esbuild.build({
 // The page is parsed as HTML: nothing in the script may end its element,
 // and HTML matches the end tag in any letter case.
 const script = bundle.outputFiles[0].text.replace(/<\/(script)/gi, "<\\/$1");
-const style = readFileSync(join(here, "page.css"), "utf8");
+// The style's comments are for its readers, not for the download.
+const style = (await esbuild.transform(readFileSync(join(here, "page.css"), "utf8"), {
+  loader: "css",
+  minify: true,
+  target: ["chrome100", "firefox100", "safari15"],
+  logLevel: "warning",
+})).code;
 const program = readFileSync(wasmPath).toString("base64");
 
 const hash = (text) => `'sha256-${createHash("sha256").update(text, "utf8").digest("base64")}'`;

@@ -1,8 +1,9 @@
 // Runs gremsel.wasm on the file the player picks, as the program runs on a
 // UTF-8 terminal: the file is MORVAX.TOP in its folder, read-only, and what
-// the program writes is shown as it wrote it. The page's own words (which
-// file, its size, whether it looks like a score table, the legend) stand
-// beside that; the exit status is kept, unshown, for scripts.
+// the program writes is shown as it wrote it. The page's own words, in the
+// player's language (whether the file is a score table at all, which file
+// it is, the key to the labels), stand around that; the exit status is
+// kept, unshown, for scripts.
 import { ConsoleStdout, File, OpenFile, PreopenDirectory, WASI } from "@bjorn3/browser_wasi_shim";
 
 // More than the one record the program reads: a prefix of the picked file
@@ -12,9 +13,93 @@ const RECORD_BYTES = 682;
 const MAX_ENTRIES = 20;
 const ENVIRONMENT = ["LC_ALL=C.UTF-8"];
 
-const CANNOT_RUN =
-  "This browser cannot run the lister (it needs WebAssembly); a current Chrome, " +
-  "Edge, Firefox or Safari can.";
+// Every word the page writes, in Dutch and in English; the listing is the
+// program's own and stays as it prints it. A number is written as its
+// language writes it.
+const WORDS = {
+  en: {
+    title: "The game's high scores",
+    heading: "The game's high scores",
+    intro_pick: "Pick the game's score file, ",
+    intro_see: ", to see its high scores",
+    intro_drop: " (or drop it on this page)",
+    intro_rest: ". The file is read here in your browser and sent nowhere.",
+    choose: "Choose a score file",
+    drop: "or drop one here",
+    legend_heading: "Key",
+    legend_top: "best score",
+    legend_average: "average score (gemiddeld)",
+    legend_points: "points (punten)",
+    legend_of: "of, followed by the player's name",
+    fold: "The rows read from it all the same",
+    empty: "The table has no entries yet.",
+    listed: (name) => `The high scores in ${name}:`,
+    longer: (name, record) => `The high scores in ${name}, of which only the first ${record} ` +
+      "bytes are read: a score table is no longer.",
+    picked: (name) => `The file picked: ${name}.`,
+    short: (name, size, record) => `${name} is too short to be a score table: it holds ` +
+      `${size} ${size === "1" ? "byte" : "bytes"}, where a score table holds ${record}. ` +
+      "It may be damaged, or another file.",
+    count: (entries, most) => "This does not look like the game's score file: its first two " +
+      `bytes give a count of ${entries} entries, and a score table holds ${most} at most. ` +
+      "Pick MORVAX.TOP from the game's folder instead.",
+    failed: (why) => `The file could not be listed: ${why}`,
+    cannot_run: "This browser cannot run the lister (it needs WebAssembly); a current Chrome, " +
+      "Edge, Firefox or Safari can.",
+  },
+  nl: {
+    title: "De topscores van het spel",
+    heading: "De topscores van het spel",
+    intro_pick: "Kies het scorebestand van het spel, ",
+    intro_see: ", om de topscores te zien",
+    intro_drop: " (of sleep het naar deze pagina)",
+    intro_rest: ". Het bestand wordt hier in je browser gelezen en nergens heen gestuurd.",
+    choose: "Kies een scorebestand",
+    drop: "of sleep er een hierheen",
+    legend_heading: "Legenda",
+    legend_top: "beste score",
+    legend_average: "gemiddelde score",
+    legend_points: "punten",
+    legend_of: "gevolgd door de naam van de speler",
+    fold: "De regels die er toch uit gelezen zijn",
+    empty: "De tabel bevat nog geen scores.",
+    listed: (name) => `De topscores in ${name}:`,
+    longer: (name, record) => `De topscores in ${name}, waarvan alleen de eerste ${record} ` +
+      "bytes gelezen zijn: langer is een scorebestand niet.",
+    picked: (name) => `Gekozen bestand: ${name}.`,
+    short: (name, size, record) => `${name} is te kort voor een scorebestand: het bevat ` +
+      `${size} ${size === "1" ? "byte" : "bytes"}, terwijl een scorebestand er ${record} bevat. ` +
+      "Het kan beschadigd zijn, of een ander bestand.",
+    count: (entries, most) => "Dit lijkt niet op het scorebestand van het spel: volgens de " +
+      `eerste twee bytes staan er ${entries} scores in, en een scorebestand bevat er ` +
+      `hoogstens ${most}. Kies in plaats daarvan MORVAX.TOP uit de map van het spel.`,
+    failed: (why) => `Het bestand kon niet worden getoond: ${why}`,
+    cannot_run: "Deze browser kan de lister niet uitvoeren (daarvoor is WebAssembly nodig); " +
+      "een recente Chrome, Edge, Firefox of Safari kan het wel.",
+  },
+};
+
+// Dutch when the browser prefers it to English, English otherwise.
+function pageLanguage(preferred) {
+  for (const tag of preferred) {
+    const language = tag.toLowerCase().split("-")[0];
+    if (Object.prototype.hasOwnProperty.call(WORDS, language)) {
+      return language;
+    }
+  }
+  return "en";
+}
+
+const language = pageLanguage(navigator.languages || [navigator.language || "en"]);
+const words = WORDS[language];
+const numbers = new Intl.NumberFormat(language);
+const count = (n) => numbers.format(n);
+
+document.documentElement.lang = language;
+document.title = words.title;
+for (const shown of document.querySelectorAll("[data-words]")) {
+  shown.textContent = words[shown.dataset.words];
+}
 
 const element = (id) => document.getElementById(id);
 const input = element("file");
@@ -40,7 +125,7 @@ moduleReady.catch(() => {
   runnable = false;
   clear();
   element("picked").hidden = true;
-  element("messages").textContent = CANNOT_RUN;
+  element("messages").textContent = words.cannot_run;
   input.disabled = true;
   choose.disabled = true;
 });
@@ -54,41 +139,67 @@ function text(chunks) {
   return chunks.map((bytes) => decoder.decode(bytes, { stream: true })).join("") + decoder.decode();
 }
 
-const count = (n) => n.toLocaleString("en-US");
-
-// Which file is listed, and what its size means for the listing.
-function describe(file) {
-  const size = `${file.name}: ${count(file.size)} ${file.size === 1 ? "byte" : "bytes"}.`;
-  if (file.size < RECORD_BYTES) {
-    return `${size} A score table is ${RECORD_BYTES} bytes; a shorter file counts as empty.`;
+// The count in a record's first two bytes, signed; null for a file too
+// short to be a record, which lists as an empty table.
+function storedCount(bytes) {
+  if (bytes.length < RECORD_BYTES) {
+    return null;
   }
-  if (file.size > RECORD_BYTES) {
-    return `${size} A score table is ${RECORD_BYTES} bytes; of a longer file only the first ${RECORD_BYTES} are read.`;
-  }
-  return size;
+  return new DataView(bytes.buffer, bytes.byteOffset).getInt16(0, true);
 }
 
-// A file of a record or more whose count (the first two bytes, signed) is
-// outside what a table holds is likely some other kind of file.
-function countNote(bytes) {
-  if (bytes.length < RECORD_BYTES) {
-    return "";
+const isTableCount = (entries) => entries >= 0 && entries <= MAX_ENTRIES;
+
+// The page's own words on the file, first: whether it is a score table at
+// all, and which file is listed.
+function describe(file, entries) {
+  if (entries === null) {
+    return { short: words.short(file.name, count(file.size), count(RECORD_BYTES)),
+      picked: words.picked(file.name) };
   }
-  const entries = new DataView(bytes.buffer, bytes.byteOffset).getInt16(0, true);
-  if (entries >= 0 && entries <= MAX_ENTRIES) {
-    return "";
+  if (!isTableCount(entries)) {
+    return { count: words.count(count(entries), count(MAX_ENTRIES)),
+      picked: words.picked(file.name) };
   }
-  return `Its first two bytes give a count of ${count(entries)} entries, but a score table ` +
-    `holds at most ${MAX_ENTRIES}: this is likely not a score table.`;
+  if (file.size > RECORD_BYTES) {
+    return { picked: words.longer(file.name, count(RECORD_BYTES)) };
+  }
+  return { picked: words.listed(file.name) };
+}
+
+function show(id, text) {
+  element(id).textContent = text || "";
+  element(id).hidden = !text;
+}
+
+// The listing stands in the result, or folded away when the file is not a
+// score table; its shades mark an edge only where the line goes on.
+const listing = element("listing");
+const fold = element("fold");
+const shadeEdges = () => listing.classList.toggle("scrolls", listing.scrollWidth > listing.clientWidth);
+if (typeof ResizeObserver === "function") {
+  new ResizeObserver(shadeEdges).observe(listing);
+}
+
+function placeListing(folded) {
+  if (folded) {
+    fold.append(listing);
+  } else {
+    element("result").prepend(listing);
+  }
+  fold.open = false;
+  fold.hidden = !folded;
 }
 
 function clear() {
   for (const id of ["listing", "messages", "status"]) {
     element(id).textContent = "";
   }
-  for (const id of ["empty", "legend", "count-note"]) {
+  for (const id of ["empty", "legend", "count-note", "short-note"]) {
     element(id).hidden = true;
   }
+  placeListing(false);
+  shadeEdges();
 }
 
 function run(module, bytes) {
@@ -109,8 +220,7 @@ async function list(file) {
   const mine = ++latest;
   performance.mark("gremsel-picked");
   clear();
-  element("picked").hidden = false;
-  element("picked").textContent = describe(file);
+  show("picked", words.picked(file.name));
   try {
     const [module, buffer] = await Promise.all([
       moduleReady,
@@ -121,18 +231,23 @@ async function list(file) {
     }
     const bytes = new Uint8Array(buffer);
     const { out, err, status } = run(module, bytes);
-    element("listing").textContent = out;
+    const entries = storedCount(bytes);
+    const said = describe(file, entries);
+    show("count-note", said.count);
+    show("short-note", said.short);
+    show("picked", said.picked);
+    placeListing(Boolean(said.count) && out !== "");
+    listing.textContent = out;
+    shadeEdges();
     element("messages").textContent = err;
-    element("legend").hidden = out === "";
-    element("empty").hidden = !(status === 0 && out === "");
-    element("count-note").textContent = countNote(bytes);
-    element("count-note").hidden = element("count-note").textContent === "";
+    element("legend").hidden = out === "" || Boolean(said.count);
+    element("empty").hidden = !(status === 0 && entries === 0);
     element("status").textContent = String(status);
     performance.mark("gremsel-listed");
   } catch (error) {
     // A browser that cannot run the program has said so already.
     if (mine === latest && runnable) {
-      element("messages").textContent = `The file could not be listed: ${error.message || error}`;
+      element("messages").textContent = words.failed(error.message || error);
     }
   }
 }

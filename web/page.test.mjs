@@ -13,7 +13,7 @@
 // the sample listed in Chromium.
 import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync, truncateSync, writeFileSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, truncateSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { connect, createServer } from "node:net";
 import { tmpdir } from "node:os";
@@ -61,6 +61,10 @@ const PC_NAMES_SHOWN =
   " Top   950, gem.    95 pnt. van \u2190\u266a\u25d9\u2022\u00a2\n" +
   " Top     1, gem.     2 pnt. van \u2190]0;owned\u2022\n" +
   " Top     7, gem.     8 pnt. van \u2591\u2592\u2593\u2588\u2554\u2550\u2557\u2302\n";
+
+// The start of every PNG file: its first two bytes read as a count of 20,617.
+const PNG = Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
+  Buffer.alloc(1031, 0x41)]);
 
 const scratch = mkdtempSync(join(tmpdir(), "gremsel-web-"));
 after(() => rmSync(scratch, { recursive: true, force: true }));
@@ -131,6 +135,9 @@ function readPage() {
   return {
     picked: id("picked").hidden ? null : id("picked").textContent,
     countNote: id("count-note").hidden ? null : id("count-note").textContent,
+    shortNote: id("short-note").hidden ? null : id("short-note").textContent,
+    // Whether the listing is folded away, and the fold open.
+    folded: id("fold").hidden ? null : (id("fold").contains(id("listing")) && id("fold").open),
     listing: id("listing").textContent,
     messages: id("messages").textContent,
     status: id("status").textContent === "" ? null : id("status").textContent,
@@ -172,8 +179,12 @@ function watchPage() {
 // The puppeteer engines: each test opens the page anew, with scripts of its
 // own run before the page's (to take WebAssembly away, say).
 class PuppeteerEngine {
-  constructor(name) {
+  // `languages`: the browser's preferred languages, as a player sets them;
+  // `scheme`: its colour scheme, light or dark.
+  constructor(name, { languages = ["en-US", "en"], scheme = "light" } = {}) {
     this.name = name;
+    this.languages = languages;
+    this.scheme = scheme;
   }
 
   async start() {
@@ -183,6 +194,7 @@ class PuppeteerEngine {
         "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
         "--disable-background-networking", "--disable-component-update", "--disable-sync",
         `--user-data-dir=${this.profile}`,
+        `--lang=${this.languages[0]}`, `--accept-lang=${this.languages.join(",")}`,
       ];
       // Chromium's sandbox refuses to start as root; players are not root.
       if (process.getuid?.() === 0) {
@@ -197,6 +209,10 @@ class PuppeteerEngine {
         executablePath: process.env.GREMSEL_FIREFOX || onPath("firefox-esr"),
         headless: true,
         userDataDir: this.profile,
+        extraPrefsFirefox: {
+          "intl.accept_languages": this.languages.join(","),
+          "layout.css.prefers-color-scheme.content-override": this.scheme === "dark" ? 0 : 1,
+        },
       });
     }
   }
@@ -219,6 +235,10 @@ class PuppeteerEngine {
     this.page.on("pageerror", (error) => this.errors.push(String(error)));
     for (const script of [watchPage, ...before]) {
       await this.page.evaluateOnNewDocument(script);
+    }
+    // Firefox takes its scheme from a setting at its start.
+    if (this.name === "chromium") {
+      await this.page.emulateMediaFeatures([{ name: "prefers-color-scheme", value: this.scheme }]);
     }
     await this.page.goto(PAGE_URL, { waitUntil: "load" });
   }
@@ -255,11 +275,28 @@ class PuppeteerEngine {
   }
 }
 
+// The environment in which a GTK program takes `tag` as its language: the
+// locale, made here from Debian's locales, since a system need not have it.
+function localeOf(tag) {
+  const name = `${tag.replace("-", "_")}.UTF-8`;
+  const folder = join(scratch, "locales");
+  mkdirSync(folder, { recursive: true });
+  execFileSync("localedef", ["-c", "-i", tag.replace("-", "_"), "-f", "UTF-8", join(folder, name)]);
+  return { LOCPATH: folder, LANG: name, LANGUAGE: tag.replace("-", "_") };
+}
+
 // WebKitGTK through its WebDriver: no scripts before the page's, so the
 // watch starts once the page has loaded, and requests are read from the
 // page's own resource timing.
 class WebKitEngine {
   name = "webkit";
+
+  // WebKitGTK takes its language from the locale and its colour scheme
+  // from the GTK theme, as GTK programs do.
+  constructor({ languages = ["en-US", "en"], scheme = "light" } = {}) {
+    this.languages = languages;
+    this.scheme = scheme;
+  }
 
   async start() {
     const { Builder, Capabilities } = require("selenium-webdriver");
@@ -271,7 +308,13 @@ class WebKitEngine {
     });
     const port = await freePort();
     this.service = spawn(process.env.GREMSEL_WEBKITDRIVER || onPath("WebKitWebDriver"),
-      [`--port=${port}`, "--host=127.0.0.1"], { stdio: "ignore" });
+      [`--port=${port}`, "--host=127.0.0.1"], {
+        stdio: "ignore",
+        env: {
+          ...process.env, ...localeOf(this.languages[0]),
+          GTK_THEME: this.scheme === "dark" ? "Adwaita:dark" : "Adwaita",
+        },
+      });
     await listening(port);
     this.driver = await new Builder()
       .usingServer(`http://127.0.0.1:${port}`)
@@ -359,13 +402,7 @@ for (const name of ENGINES) {
       assert.notEqual(input.display, "none");
       assert.equal(input.big, false);
       await engine.evaluate(watchChooser);
-      for (let tabs = 0; tabs < 5; tabs += 1) {
-        if (await engine.evaluate(() => document.activeElement.id === "choose")) {
-          break;
-        }
-        await engine.press("Tab");
-      }
-      assert.equal(await engine.evaluate(() => document.activeElement.id), "choose");
+      await focusByTab(engine, "choose");
       await engine.press("Enter");
       await engine.waitFor(() => window.gremselChooser === 1);
       await engine.press("Space");
@@ -379,8 +416,8 @@ for (const name of ENGINES) {
       const shown = await pick(engine, join(EXAMPLES, "MORVAX.TOP"));
       assert.equal(shown.listing, SAMPLE_LISTING());
       assert.deepEqual([shown.messages, shown.status, shown.empty], ["", "0", false]);
-      assert.equal(shown.picked, "MORVAX.TOP: 682 bytes.");
-      assert.equal(shown.countNote, null);
+      assert.equal(shown.picked, "The high scores in MORVAX.TOP:");
+      assert.deepEqual([shown.countNote, shown.shortNote, shown.folded], [null, null, null]);
       // The status is for scripts; a player reads the listing.
       assert.equal(await engine.evaluate(isShown, "#status"), false);
       assert.doesNotMatch(await engine.evaluate(() => document.body.innerText), /status/i);
@@ -410,6 +447,186 @@ for (const name of ENGINES) {
   });
 }
 
+// Tabs until the element `id` has the focus, as a keyboard reaches it.
+async function focusByTab(engine, id) {
+  for (let tabs = 0; tabs < 5; tabs += 1) {
+    if (await engine.evaluate((wanted) => document.activeElement.id === wanted, id)) {
+      return;
+    }
+    await engine.press("Tab");
+  }
+  assert.equal(await engine.evaluate(() => document.activeElement.id), id);
+}
+
+// The focus ring of the element `id` as the engine draws it, what stands
+// behind it, and the element's box.
+function ringOf(id) {
+  const shown = document.getElementById(id);
+  const style = getComputedStyle(shown);
+  const box = shown.getBoundingClientRect();
+  return {
+    scheme: matchMedia("(prefers-color-scheme: dark)").matches ? "dark" : "light",
+    style: style.outlineStyle, width: parseFloat(style.outlineWidth), color: style.outlineColor,
+    behind: getComputedStyle(document.body).backgroundColor,
+    box: { width: box.width, height: box.height },
+  };
+}
+
+// The contrast ratio of two CSS colours given as rgb(...), as WCAG defines it.
+function contrast(one, other) {
+  const luminance = (color) => {
+    const [r, g, b] = color.match(/[\d.]+/g).slice(0, 3).map((channel) => {
+      const c = Number(channel) / 255;
+      return c <= 0.04045 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+    });
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+  };
+  const [light, dark] = [luminance(one), luminance(other)].sort((a, b) => b - a);
+  return (light + 0.05) / (dark + 0.05);
+}
+
+// The page in the browser's language: Dutch where the browser prefers it
+// to English, English otherwise; numbers as that language writes them.
+const SPOKEN = {
+  en: {
+    preferred: ["en-GB", "nl"],
+    scheme: "light",
+    title: "The game's high scores",
+    intro: "Pick the game's score file, MORVAX.TOP, to see its high scores (or drop it on " +
+      "this page). The file is read here in your browser and sent nowhere.",
+    button: "Choose a score file",
+    png: "This does not look like the game's score file: its first two bytes give a count of " +
+      "20,617 entries, and a score table holds 20 at most. Pick MORVAX.TOP from the game's " +
+      "folder instead.",
+    fold: "The rows read from it all the same",
+    short: "one.top is too short to be a score table: it holds 1 byte, where a score table " +
+      "holds 682. It may be damaged, or another file.",
+    empty: "The table has no entries yet.",
+    key: ["Key", "best score", "average score (gemiddeld)", "points (punten)",
+      "of, followed by the player's name"],
+  },
+  nl: {
+    preferred: ["nl-BE", "en-US"],
+    scheme: "dark",
+    title: "De topscores van het spel",
+    intro: "Kies het scorebestand van het spel, MORVAX.TOP, om de topscores te zien (of sleep " +
+      "het naar deze pagina). Het bestand wordt hier in je browser gelezen en nergens heen " +
+      "gestuurd.",
+    button: "Kies een scorebestand",
+    png: "Dit lijkt niet op het scorebestand van het spel: volgens de eerste twee bytes staan " +
+      "er 20.617 scores in, en een scorebestand bevat er hoogstens 20. Kies in plaats daarvan " +
+      "MORVAX.TOP uit de map van het spel.",
+    fold: "De regels die er toch uit gelezen zijn",
+    short: "one.top is te kort voor een scorebestand: het bevat 1 byte, terwijl een " +
+      "scorebestand er 682 bevat. Het kan beschadigd zijn, of een ander bestand.",
+    empty: "De tabel bevat nog geen scores.",
+    key: ["Legenda", "beste score", "gemiddelde score", "punten",
+      "gevolgd door de naam van de speler"],
+  },
+};
+
+// The page's words that a reader sees, the program's listing and the
+// Dutch labels it uses left out.
+function pageWords() {
+  const seen = [document.title];
+  const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    const inside = node.parentElement;
+    if (!inside.closest("#listing, script, dt") && inside.getClientRects().length > 0) {
+      seen.push(node.textContent);
+    }
+  }
+  return seen.join(" ");
+}
+
+const wordsOf = (text) => new Set(text.toLowerCase().match(/\p{L}+/gu));
+// Of the files picked, which the page names as they are.
+const FILE_NAMES = wordsOf("MORVAX.TOP screenshot.png one.top none.top");
+const DUTCH_WORDS = wordsOf(Object.values(SPOKEN.nl).flat().join(" "));
+const ENGLISH_ONLY = [...wordsOf(Object.values(SPOKEN.en).flat().join(" "))]
+  .filter((word) => !DUTCH_WORDS.has(word) && !FILE_NAMES.has(word));
+
+for (const name of ENGINES) {
+  for (const [language, spoken] of Object.entries(SPOKEN)) {
+    const settings = { languages: spoken.preferred, scheme: spoken.scheme };
+    const engine = name === "webkit" ? new WebKitEngine(settings) : new PuppeteerEngine(name, settings);
+    describe(`${name}, the browser set to ${spoken.preferred.join(", ")}, ${spoken.scheme}`, () => {
+      before(() => engine.start());
+      after(() => engine.stop());
+      const seen = [];
+
+      test(`the page speaks ${language}`, async () => {
+        await engine.open();
+        const page = await engine.evaluate(() => ({
+          lang: document.documentElement.lang, title: document.title,
+          heading: document.querySelector("h1").textContent,
+          intro: document.getElementById("intro").textContent,
+          button: document.getElementById("choose").textContent,
+        }));
+        assert.deepEqual(page, { lang: language, title: spoken.title, heading: spoken.title,
+          intro: spoken.intro, button: spoken.button });
+        seen.push(await engine.evaluate(pageWords));
+      });
+
+      test(`the focus ring stands out on the ${spoken.scheme} page, and the button fits a thumb`, async () => {
+        await focusByTab(engine, "choose");
+        const ring = await engine.evaluate(ringOf, "choose");
+        assert.equal(ring.scheme, spoken.scheme);
+        assert.equal(ring.style, "solid");
+        assert.ok(ring.width >= 2, `a ring of ${ring.width} px`);
+        assert.ok(contrast(ring.color, ring.behind) >= 3,
+          `${ring.color} on ${ring.behind}: ${contrast(ring.color, ring.behind).toFixed(2)}:1`);
+        assert.ok(ring.box.width >= 44 && ring.box.height >= 44, JSON.stringify(ring.box));
+      });
+
+      test("a file that is not a score table is said to be one, first", async () => {
+        const shown = await pick(engine, scoreFile("screenshot.png", PNG));
+        assert.equal(shown.countNote, spoken.png);
+        assert.equal(shown.folded, false);
+        assert.equal(await engine.evaluate(() => document.querySelector("#fold summary").textContent),
+          spoken.fold);
+        const fold = await engine.evaluate(() => {
+          const box = document.querySelector("#fold summary").getBoundingClientRect();
+          return { width: box.width, height: box.height };
+        });
+        assert.ok(fold.width >= 44 && fold.height >= 44, JSON.stringify(fold));
+        seen.push(await engine.evaluate(pageWords));
+      });
+
+      test("a file too short is said to be so, and a table with no entries is", async () => {
+        const short = await pick(engine, scoreFile("one.top", Buffer.from([1])));
+        assert.deepEqual([short.shortNote, short.empty], [spoken.short, false]);
+        seen.push(await engine.evaluate(pageWords));
+        const none = await pick(engine, scoreFile("none.top", table([])));
+        assert.deepEqual([none.shortNote, none.empty], [null, true]);
+        assert.equal(await engine.evaluate(() => document.getElementById("empty").textContent),
+          spoken.empty);
+        seen.push(await engine.evaluate(pageWords));
+      });
+
+      test("the key names each label on a line of its own", async () => {
+        await pick(engine, join(EXAMPLES, "MORVAX.TOP"));
+        const key = await engine.evaluate(() => [document.querySelector("#legend h2").textContent,
+          ...[...document.querySelectorAll("#legend dd")].map((meaning) => meaning.textContent)]);
+        assert.deepEqual(key, spoken.key);
+        seen.push(await engine.evaluate(pageWords));
+      });
+
+      if (language === "nl") {
+        test("no English word of the page's own shows in Dutch", () => {
+          const english = [...wordsOf(seen.join(" "))].filter((word) => ENGLISH_ONLY.includes(word));
+          assert.deepEqual(english, []);
+        });
+      }
+
+      test("nothing is requested but the page, and no error is logged", async () => {
+        assert.deepEqual(await engine.resources(), []);
+        assert.deepEqual(await engine.pageErrors(), []);
+      });
+    });
+  }
+}
+
 // What the page does for a player beyond the listing, where the driver can
 // set the page up: Chromium's.
 describe("the page in chromium", { skip: !ENGINES.includes("chromium") }, () => {
@@ -421,11 +638,12 @@ describe("the page in chromium", { skip: !ENGINES.includes("chromium") }, () => 
     await engine.open();
     const shown = await engine.evaluate(readPage);
     assert.deepEqual(shown, {
-      picked: null, countNote: null, listing: "", messages: "", status: null, empty: false,
-      legend: false,
+      picked: null, countNote: null, shortNote: null, folded: null, listing: "", messages: "",
+      status: null, empty: false, legend: false,
     });
-    assert.match(await engine.evaluate(() => document.getElementById("intro").textContent),
-      /Pick the game's MORVAX\.TOP/);
+    assert.equal(await engine.evaluate(() => document.getElementById("intro").textContent),
+      "Pick the game's score file, MORVAX.TOP, to see its high scores (or drop it on this " +
+      "page). The file is read here in your browser and sent nowhere.");
   });
 
   test("the live regions are rendered while empty", async () => {
@@ -434,60 +652,81 @@ describe("the page in chromium", { skip: !ENGINES.includes("chromium") }, () => 
     assert.deepEqual(shown, ["block", "block"]);
   });
 
-  // The start of every PNG file: its first two bytes read as a count of 20,617.
-  const PNG = Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
-    Buffer.alloc(1031, 0x41)]);
 
-  // [file, what the page's own line says, whether the table lists]
+  const tooShort = (file, size) => `${file} is too short to be a score table: it holds ${size}, ` +
+    "where a score table holds 682. It may be damaged, or another file.";
+  // [file, its bytes, the warning on its size or null, the line naming it,
+  //  whether it lists, whether it is a table with no entries]
   const sizes = [
-    ["empty.top", 0, "empty.top: 0 bytes. A score table is 682 bytes; a shorter file counts as empty.", false],
-    ["one.top", Buffer.from([1]),
-      "one.top: 1 byte. A score table is 682 bytes; a shorter file counts as empty.", false],
-    ["short.top", table([[1, 1, "x"]], 681),
-      "short.top: 681 bytes. A score table is 682 bytes; a shorter file counts as empty.", false],
-    ["longer.top", Buffer.concat([table([[3, 4, "ja"]]), Buffer.alloc(357, 0x89)]),
-      "longer.top: 1,039 bytes. A score table is 682 bytes; of a longer file only the first 682 are read.",
-      true],
+    ["empty.top", 0, tooShort("empty.top", "0 bytes"), "The file picked: empty.top.", false, false],
+    ["one.top", Buffer.from([1]), tooShort("one.top", "1 byte"), "The file picked: one.top.",
+      false, false],
+    ["short.top", table([[1, 1, "x"]], 681), tooShort("short.top", "681 bytes"),
+      "The file picked: short.top.", false, false],
+    ["none.top", table([]), null, "The high scores in none.top:", false, true],
+    ["longer.top", Buffer.concat([table([[3, 4, "ja"]]), Buffer.alloc(357, 0x89)]), null,
+      "The high scores in longer.top, of which only the first 682 bytes are read: a score " +
+      "table is no longer.", true, false],
   ];
-  for (const [file, bytes, said, lists] of sizes) {
-    test(`a file of another size than 682 bytes is named with its size: ${file}`, async () => {
+  for (const [file, bytes, warning, said, lists, empty] of sizes) {
+    test(`a file too short is not taken for an empty table: ${file}`, async () => {
       const shown = await pick(engine, scoreFile(file, bytes));
+      assert.equal(shown.shortNote, warning);
       assert.equal(shown.picked, said);
       assert.equal(shown.status, "0");
-      assert.equal(shown.empty, !lists);
+      assert.equal(shown.empty, empty);
       assert.equal(shown.legend, lists);
     });
   }
 
-  // [file, its bytes, the page's note on its count, or null for none]
+  const notATable = (entries) => "This does not look like the game's score file: its first two " +
+    `bytes give a count of ${entries} entries, and a score table holds 20 at most. Pick ` +
+    "MORVAX.TOP from the game's folder instead.";
+  // [file, its bytes, the warning on its count or null, whether rows are
+  //  folded away under it]
   const counts = [
-    ["screenshot.png", PNG, "Its first two bytes give a count of 20,617 entries, but a score " +
-      "table holds at most 20: this is likely not a score table."],
+    ["screenshot.png", PNG, notATable("20,617"), false],
     ["minus.top", Buffer.concat([Buffer.from([0xff, 0xff]), table([]).subarray(2)]),
-      "Its first two bytes give a count of -1 entries, but a score table holds at most 20: " +
-      "this is likely not a score table."],
-    ["over.top", Buffer.concat([Buffer.from([21, 0]), table([]).subarray(2)]),
-      "Its first two bytes give a count of 21 entries, but a score table holds at most 20: " +
-      "this is likely not a score table."],
-    ["full.top", Buffer.concat([Buffer.from([20, 0]), table([]).subarray(2)]), null],
-    ["none.top", table([]), null],
-    // Shorter than a record: an empty table, whatever its first bytes say.
-    ["cut.png", PNG.subarray(0, 681), null],
+      notATable("-1"), null],
+    ["over.top", Buffer.concat([Buffer.from([21, 0]), table([]).subarray(2)]), notATable("21"),
+      false],
+    ["full.top", Buffer.concat([Buffer.from([20, 0]), table([]).subarray(2)]), null, null],
+    ["none.top", table([]), null, null],
+    // Shorter than a record: too short, whatever its first bytes say.
+    ["cut.png", PNG.subarray(0, 681), null, null],
   ];
-  for (const [file, bytes, note] of counts) {
-    test(`a count outside 0 to 20 is pointed out beside the listing: ${file}`, async () => {
+  for (const [file, bytes, note, folded] of counts) {
+    test(`a count outside 0 to 20 is said first, its rows folded away: ${file}`, async () => {
       const shown = await pick(engine, scoreFile(file, bytes));
       assert.equal(shown.countNote, note);
+      assert.equal(shown.folded, folded);
       assert.equal(shown.status, "0");
+      if (note) {
+        assert.equal(shown.legend, false);
+        assert.equal(shown.picked, `The file picked: ${file}.`);
+        // Nothing of the result stands above the warning.
+        assert.equal(await engine.evaluate(() => {
+          const note = document.getElementById("count-note");
+          return [...document.querySelectorAll("#picked, #listing, #legend, #empty, #messages")]
+            .every((other) => note.compareDocumentPosition(other) & Node.DOCUMENT_POSITION_FOLLOWING);
+        }), true);
+      }
     });
   }
 
   test("the legend explains the Dutch labels under a listing", async () => {
     const shown = await pick(engine, join(EXAMPLES, "MORVAX.TOP"));
     assert.equal(shown.legend, true);
-    const legend = await engine.evaluate(() => document.getElementById("legend").textContent);
-    assert.equal(legend.replace(/\s+/g, " "), "Top: the best score. gem. (gemiddeld): the average " +
-      "score. pnt.: points. van: \u201cof\u201d, then the player's name.");
+    const key = await engine.evaluate(() => ({
+      heading: document.querySelector("#legend h2").textContent,
+      terms: [...document.querySelectorAll("#legend dt")].map((term) =>
+        [term.textContent, term.nextElementSibling.textContent]),
+    }));
+    assert.deepEqual(key, {
+      heading: "Key",
+      terms: [["Top", "best score"], ["gem.", "average score (gemiddeld)"],
+        ["pnt.", "points (punten)"], ["van", "of, followed by the player's name"]],
+    });
   });
 
   test("a sparse file of 1 GiB is read no further than its first 4 KiB", async () => {
@@ -518,7 +757,7 @@ describe("the page in chromium", { skip: !ENGINES.includes("chromium") }, () => 
     await engine.waitFor(() => document.getElementById("status").textContent !== "");
     const shown = await engine.evaluate(readPage);
     assert.equal(shown.listing, " Top     5, gem.     6 pnt. van naast\n");
-    assert.equal(shown.picked, "dropped.top: 682 bytes.");
+    assert.equal(shown.picked, "The high scores in dropped.top:");
     assert.equal(await engine.evaluate(() => document.getElementById("drop").classList.contains("over")),
       false);
   });
@@ -591,7 +830,7 @@ describe("the page in chromium", { skip: !ENGINES.includes("chromium") }, () => 
       const shown = await engine.evaluate(readPage);
       assert.equal(shown.listing, " Top     2, gem.     2 pnt. van tweede\n");
       assert.equal(shown.messages, "");
-      assert.match(shown.picked, /^second\.top/);
+      assert.match(shown.picked, /second\.top/);
     });
   }
 
@@ -609,7 +848,7 @@ describe("the page in chromium", { skip: !ENGINES.includes("chromium") }, () => 
     await engine.waitFor(() => document.getElementById("messages").textContent !== "");
     const shown = await engine.evaluate(readPage);
     assert.deepEqual([shown.listing, shown.legend, shown.status], ["", false, null]);
-    assert.match(shown.picked, /^gone\.top/);
+    assert.match(shown.picked, /gone\.top/);
   });
 
   test("a file that cannot be read says so", async () => {
@@ -631,7 +870,7 @@ describe("the page in chromium", { skip: !ENGINES.includes("chromium") }, () => 
     await engine.waitFor(() => document.getElementById("status").textContent !== "");
     const shown = await engine.evaluate(readPage);
     assert.equal(shown.listing, SAMPLE_LISTING());
-    assert.equal(shown.picked, "MORVAX.TOP: 682 bytes.");
+    assert.equal(shown.picked, "The high scores in MORVAX.TOP:");
   });
 
   test("a refused compile's message stands over a pick made before it", async () => {
@@ -714,12 +953,41 @@ describe("the page on a phone", { skip: !ENGINES.includes("chromium") }, () => {
         overflow: style.overflowX,
         scrolls: box.scrollWidth > box.clientWidth,
         room: inner - rects[rects.length - 1].bottom,
+        shades: style.backgroundImage,
       };
     });
     assert.ok(listing.size >= 12, `${listing.size} px`);
+    assert.notEqual(listing.shades, "none");
     assert.ok(["auto", "scroll"].includes(listing.overflow), listing.overflow);
     assert.equal(listing.scrolls, true);
     assert.ok(listing.room >= 12, `${listing.room} px below the last row`);
+  });
+});
+
+// Nothing drawn where nothing is: no box around an empty listing, no shade
+// at an edge of a listing that does not scroll.
+describe("the listing's box", { skip: !ENGINES.includes("chromium") }, () => {
+  const engine = new PuppeteerEngine("chromium");
+  before(() => engine.start());
+  after(() => engine.stop());
+  const box = () => engine.evaluate(() => {
+    const listing = document.getElementById("listing");
+    return { height: listing.getBoundingClientRect().height,
+      shades: getComputedStyle(listing).backgroundImage };
+  });
+
+  test("an empty table leaves no box, a short listing no shade", async () => {
+    await engine.open();
+    await engine.page.setViewport({ width: PHONE_WIDTH, height: 844, isMobile: true, hasTouch: true });
+    await pick(engine, scoreFile("none.top", table([])));
+    assert.deepEqual(await box(), { height: 0, shades: "none" });
+    await pick(engine, scoreFile("short-lines.top", table([[5, 5, "kort"]])));
+    assert.equal((await box()).shades, "none");
+    // Wider than the phone, then narrow enough again once it turns.
+    await pick(engine, scoreFile("wide.top", table([[1234567890, -1234567890, "Tien cijfers breed"]])));
+    assert.notEqual((await box()).shades, "none");
+    await engine.page.setViewport({ width: 1280, height: 800 });
+    await engine.waitFor(() => getComputedStyle(document.getElementById("listing")).backgroundImage === "none");
   });
 });
 
