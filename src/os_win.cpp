@@ -20,7 +20,11 @@
 namespace {
 
 constexpr wchar_t CONSOLE_LINE_END[] = L"\r\n";
-constexpr wchar_t KEY_PROMPT[] = L"Press any key to close this window . . .";
+// In the user's language where it is Dutch, as the system's own prompts
+// are; in English otherwise. The program's messages keep their words.
+constexpr wchar_t KEY_PROMPT_ENGLISH[] = L"Press any key to close this window . . .";
+constexpr wchar_t KEY_PROMPT_DUTCH[] =
+    L"Druk op een willekeurige toets om dit venster te sluiten . . .";
 
 bool console_lost;
 // Whether the listing or a message went to the console; only then is there
@@ -141,7 +145,11 @@ void wait_for_key()
         CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                     nullptr, OPEN_EXISTING, 0, nullptr);
     if (screen != INVALID_HANDLE_VALUE) {
-        (void)write_console_units(screen, KEY_PROMPT, length_of(KEY_PROMPT));
+        if (PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_DUTCH) {
+            (void)write_console_units(screen, KEY_PROMPT_DUTCH, length_of(KEY_PROMPT_DUTCH));
+        } else {
+            (void)write_console_units(screen, KEY_PROMPT_ENGLISH, length_of(KEY_PROMPT_ENGLISH));
+        }
         CloseHandle(screen);
     }
     (void)FlushConsoleInputBuffer(wait_input);

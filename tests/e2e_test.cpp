@@ -813,6 +813,8 @@ const std::string OTHER = build_table({1, {{5, 5, "ander"}}});
 const std::string OTHER_OUT = " Top     5, gem.     5 pnt. van ander\n";
 // The last row of a console that waits for a key.
 const std::string KEY_PROMPT_ROW = "Press any key to close this window . . .\n";
+const std::string DUTCH_KEY_PROMPT_ROW =
+    "Druk op een willekeurige toets om dit venster te sluiten . . .\n";
 
 // The listing of full_table(count).
 std::string full_listing(std::int16_t count)
@@ -1102,6 +1104,24 @@ const std::vector<e2e_case> CASES = {
             console_start::explorer),
     waiting({"ExplorerStartWaitsAfterMessage", {}, OPEN_FAILURE + KEY_PROMPT_ROW, "", 1},
             console_start::explorer),
+    // The prompt speaks the user's language (wine takes it from LC_ALL)
+    // where that is Dutch, English otherwise; the run's status is as ever.
+    in_locale(waiting({"ExplorerStartDutchUserAfterListing",
+                       {file("MORVAX.TOP", OTHER)},
+                       OTHER_OUT + DUTCH_KEY_PROMPT_ROW,
+                       "",
+                       0},
+                      console_start::explorer),
+              "nl_NL.UTF-8"),
+    in_locale(
+        waiting(
+            {"ExplorerStartDutchUserAfterMessage", {}, OPEN_FAILURE + DUTCH_KEY_PROMPT_ROW, "", 1},
+            console_start::explorer),
+        "nl_BE.UTF-8"),
+    in_locale(
+        waiting({"ExplorerStartBritishUserAfterMessage", {}, OPEN_FAILURE + KEY_PROMPT_ROW, "", 1},
+                console_start::explorer),
+        "en_GB.UTF-8"),
     // Every key but the modifiers, the locks and the system's keys ends the
     // wait, Ctrl+C and Ctrl+Break too, and each keeps the run's status.
     waiting({"ExplorerStartEscEndsWait", {}, OPEN_FAILURE + KEY_PROMPT_ROW, "", 1},
