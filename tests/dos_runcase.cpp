@@ -348,10 +348,12 @@ void join_path(char *path, const char *directory, const char *name)
     path[length] = '\0';
 }
 
+// NO_HANDLE when DOS refuses: handle 0 is standard input, which a caller
+// would otherwise put where the file was to go.
 unsigned create_file(const char *path)
 {
     dos_registers r{call_number(CREATE_FILE), 0, 0, offset_of(path)};
-    return call_dos(&r) ? r.ax : 0;
+    return call_dos(&r) ? r.ax : NO_HANDLE;
 }
 
 void close_file(unsigned handle)
@@ -360,13 +362,18 @@ void close_file(unsigned handle)
     (void)call_dos(&r);
 }
 
-// Points `standard` at a new file of `path`, for the child to inherit.
-void redirect(unsigned standard, const char *path)
+// Points `standard` at a new file of `path`, for the child to inherit;
+// false when the file cannot be made.
+bool redirect(unsigned standard, const char *path)
 {
     const unsigned file = create_file(path);
+    if (file == NO_HANDLE) {
+        return false;
+    }
     dos_registers r{call_number(FORCE_DUPLICATE), file, standard, 0};
-    (void)call_dos(&r);
+    const bool forced = call_dos(&r);
     close_file(file);
+    return forced;
 }
 
 void write_status(unsigned code)
@@ -382,6 +389,9 @@ void write_status(unsigned code)
         text[i] = digits[count - 1 - i];
     }
     const unsigned file = create_file(status_path);
+    if (file == NO_HANDLE) {
+        return;
+    }
     (void)write_text(file, text, count);
     close_file(file);
 }
@@ -426,6 +436,9 @@ void save_screen(const char *path)
     const unsigned cursor_row = cursor >> BYTE_SHIFT & BYTE_MASK;
     const unsigned rows = cursor_row + ((cursor & BYTE_MASK) != 0 ? 1 : 0);
     const unsigned file = create_file(path);
+    if (file == NO_HANDLE) {
+        return;
+    }
     for (unsigned row = 0; row < rows; ++row) {
         char line[SCREEN_COLUMNS + 1];
         unsigned length = 0;
@@ -530,15 +543,22 @@ int main()
     join_path(status_path, directory, "STATUS.TXT");
 
     const bool stdout_closed = fault_name != nullptr && is_option(fault_name, CLOSED_FAULT);
+    bool ready = true;
     if (on_screen) {
         (void)call_video(SET_TEXT_MODE);
     } else if (stdout_closed) {
-        close_file(create_file(stdout_path));
+        const unsigned file = create_file(stdout_path);
+        ready = file != NO_HANDLE;
+        close_file(file);
         close_file(STDOUT_HANDLE);
     } else {
-        redirect(STDOUT_HANDLE, stdout_path);
+        ready = redirect(STDOUT_HANDLE, stdout_path);
     }
-    redirect(STDERR_HANDLE, stderr_path);
+    // A run whose output would go elsewhere than its files is no run.
+    if (!ready || !redirect(STDERR_HANDLE, stderr_path)) {
+        write_status(NOT_RUN);
+        return 0;
+    }
     const fault *injected = nullptr;
     for (const fault &f : FAULTS) {
         if (fault_name != nullptr && is_option(fault_name, f.name)) {

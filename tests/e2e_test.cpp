@@ -568,14 +568,38 @@ std::string without_launcher_notes(const std::string &err)
     return program_err;
 }
 
+// A terminal that has hung up fails every write with EIO.
+bool hangs_up(const e2e_case &c)
+{
+    return c.meets == fault::write_error && !launcher_makes_fault(c);
+}
+
+bool uses_terminal(const e2e_case &c)
+{
+    return c.out == output_to::terminal || hangs_up(c);
+}
+
+// Why no pseudo-terminal can be had here (a build chroot without /dev/pts,
+// say), or nullptr when one can.
+const char *reason_no_terminal()
+{
+    const terminal probe = open_terminal();
+    const int failure = errno;
+    for (const int fd : {probe.controller, probe.program_side}) {
+        if (fd >= 0) {
+            close(fd);
+        }
+    }
+    return probe.program_side >= 0 ? nullptr : std::strerror(failure);
+}
+
 run_result run_program(const fs::path &base, const fs::path &work, const e2e_case &c)
 {
     const fs::path out_file = base / "stdout";
     const fs::path err_file = base / "stderr";
-    // A terminal that has hung up fails every write with EIO.
-    const bool hung_up = c.meets == fault::write_error && !launcher_makes_fault(c);
+    const bool hung_up = hangs_up(c);
     terminal tty;
-    if (c.out == output_to::terminal || hung_up) {
+    if (uses_terminal(c)) {
         tty = open_terminal();
         if (tty.program_side < 0) {
             ADD_FAILURE() << "no pseudo-terminal: " << std::strerror(errno);
@@ -744,6 +768,11 @@ TEST_P(EndToEnd, Run)
     const e2e_case &c = GetParam();
     if (const char *reason = reason_to_skip(c)) {
         GTEST_SKIP() << reason;
+    }
+    if (uses_terminal(c)) {
+        if (const char *why = reason_no_terminal()) {
+            GTEST_SKIP() << "no pseudo-terminal to be had here: " << why;
+        }
     }
     std::string base_template = (fs::temp_directory_path() / "gremsel-e2e-XXXXXX").string();
     ASSERT_NE(mkdtemp(base_template.data()), nullptr) << std::strerror(errno);
