@@ -3,6 +3,7 @@
 #include <clocale>
 #include <cstddef>
 #include <cstdio>
+#include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -51,18 +52,32 @@ bool entry_exists(const char *name)
 
 // Only a regular file is read, under either name: a FIFO would block the
 // run until a writer came, and a device holds no table. The name is opened
-// once, without waiting on a FIFO or taking a terminal, and what that open
-// holds is checked, so that nothing swapped in under the name after a look
-// at it is read.
+// without waiting on a FIFO or taking a terminal, and what that open holds
+// is checked, so that nothing swapped in under the name after a look at it
+// is read. Then the descriptor blocks again, so that its read waits where
+// a lock asks any reader to.
+//
+// A file that another machine has open on a shared folder (Samba's kernel
+// oplocks, an NFS server's delegations) is under a write lease, which
+// refuses an open that may not wait: that open is made once more, waiting
+// for the lease to break as every reader of the file does, and what it
+// holds is checked the same.
 bool open_regular_file(const char *name)
 {
-    const int descriptor = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    int descriptor = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (descriptor < 0 && errno == EWOULDBLOCK) {
+        descriptor = open(name, O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    }
     if (descriptor < 0) {
         return false;
     }
     struct stat info = {};
     std::FILE *stream = nullptr;
-    if (fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode)) {
+    // Cleared only where it is set: a WASI host may keep no such flag, and
+    // change none.
+    const int flags = fcntl(descriptor, F_GETFL);
+    if (fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) && flags >= 0 &&
+        ((flags & O_NONBLOCK) == 0 || fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) == 0)) {
         stream = fdopen(descriptor, "rb");
     }
     if (stream == nullptr) {

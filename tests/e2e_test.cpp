@@ -274,6 +274,10 @@ struct e2e_case {
     // The current directory lets the program look up a name but not list
     // what it holds.
     bool unlistable_dir = false;
+    // Another process holds a write lease on MORVAX.TOP, as a file server
+    // does for a client that has the file open, and lets it go once the
+    // kernel tells it that a reader waits.
+    bool leased = false;
 };
 
 e2e_case requiring(e2e_case c, needs requirement)
@@ -327,6 +331,12 @@ e2e_case on_terminal(e2e_case c, const char *locale,
     c.out = output_to::terminal;
     c.locale = locale;
     c.pc_screen_out = std::move(pc_screen_out);
+    return c;
+}
+
+e2e_case under_lease(e2e_case c)
+{
+    c.leased = true;
     return c;
 }
 
@@ -398,6 +408,9 @@ const char *reason_to_skip(const e2e_case &c)
     if (!c.cpu.empty() && t != target::dos) {
         return "only the DOS program is run on the PCs before the 386";
     }
+    if (c.leased && t != target::posix) {
+        return "a lease is a Linux file's, and only a POSIX program opens it directly";
+    }
     switch (c.requirement) {
     case needs::not_root:
         if (t == target::dos) {
@@ -416,6 +429,79 @@ const char *reason_to_skip(const e2e_case &c)
     }
     return nullptr;
 }
+
+// A write lease on a file, held by a process of its own, which lets it go
+// when the kernel says that an open waits on it, within a minute.
+class lease_holder {
+  public:
+    explicit lease_holder(const fs::path &path)
+    {
+        int ready[2];
+        if (pipe(ready) != 0) {
+            return;
+        }
+        pid = fork();
+        if (pid == 0) {
+            close(ready[0]);
+            hold(path, ready[1]);
+        }
+        close(ready[1]);
+        char answer = 0;
+        held = pid > 0 && read(ready[0], &answer, 1) == 1 && answer == HELD;
+        close(ready[0]);
+    }
+
+    lease_holder(const lease_holder &) = delete;
+    lease_holder &operator=(const lease_holder &) = delete;
+
+    ~lease_holder()
+    {
+        if (pid > 0) {
+            (void)kill(pid, SIGKILL);
+            (void)waitpid(pid, nullptr, 0);
+        }
+    }
+
+    // Whether the lease could be taken on this file system.
+    bool taken() const
+    {
+        return held;
+    }
+
+    // Waits for the holder: true when a reader broke the lease and the
+    // holder let it go.
+    bool broken()
+    {
+        int status = 0;
+        const bool ended = waitpid(pid, &status, 0) == pid;
+        pid = -1;
+        return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+  private:
+    static constexpr char HELD = 'y';
+    static constexpr int BROKEN = 0;
+    static constexpr int NOT_BROKEN = 2;
+
+    [[noreturn]] static void hold(const fs::path &path, int ready)
+    {
+        sigset_t signals;
+        sigemptyset(&signals);
+        sigaddset(&signals, SIGIO);
+        (void)sigprocmask(SIG_BLOCK, &signals, nullptr);
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        const char answer = fd >= 0 && fcntl(fd, F_SETLEASE, F_WRLCK) == 0 ? HELD : 'n';
+        (void)write(ready, &answer, 1);
+        close(ready);
+        const struct timespec limit = {60, 0};
+        const bool broken = answer == HELD && sigtimedwait(&signals, nullptr, &limit) == SIGIO;
+        (void)fcntl(fd, F_SETLEASE, F_UNLCK);
+        _exit(broken ? BROKEN : NOT_BROKEN);
+    }
+
+    pid_t pid = -1;
+    bool held = false;
+};
 
 // Names the case in test output instead of dumping its bytes.
 void PrintTo(const e2e_case &c, std::ostream *os)
@@ -799,8 +885,20 @@ TEST_P(EndToEnd, Run)
         fs::permissions(work, fs::perms::owner_write | fs::perms::owner_exec);
     }
 
+    std::optional<lease_holder> lease;
+    if (c.leased) {
+        lease.emplace(work / "MORVAX.TOP");
+        if (!lease->taken()) {
+            fs::remove_all(base);
+            GTEST_SKIP() << "no write lease can be had on a file under " << base.parent_path();
+        }
+    }
+
     const run_result result = run_program(base, work, c);
     fs::permissions(work, fs::perms::owner_all);
+    if (lease) {
+        EXPECT_TRUE(lease->broken()) << "no open of the program broke the lease";
+    }
 
     check_output(base, c, result.out);
     EXPECT_EQ(result.err, with_line_ends(c.expected_err));
@@ -1019,6 +1117,10 @@ const std::vector<e2e_case> CASES = {
     // Only a regular file is read, under either name, and a pipe is not
     // waited on.
     requiring({"FifoInPlace", {fifo("MORVAX.TOP")}, "", OPEN_FAILURE, 1}, needs::fifo),
+    // A file on a shared folder that another machine has open: the open
+    // waits for the server to let the lease go, then the table lists.
+    under_lease(
+        {"LeasedFileListsOnceTheLeaseBreaks", {file("MORVAX.TOP", SAMPLE)}, SAMPLE_OUT, "", 0}),
     requiring({"VariantFifoPassedOver",
                {fifo("MORVAX.top"), file("morvax.top", SAMPLE)},
                SAMPLE_OUT,
