@@ -34,6 +34,7 @@ elseif(NOT GREMSEL_PLATFORM STREQUAL "dos")
   # Debian wants manuals and changelogs compressed, reproducibly (-n: no name
   # or time stamp in the header); elsewhere the page is installed as it is.
   find_program(GZIP_PROGRAM gzip)
+  # Further arguments (COMPONENT ...) go to install() as they are.
   function(gremsel_install_gzipped source destination installed_name)
     if(GZIP_PROGRAM)
       set(output "${PROJECT_BINARY_DIR}/${installed_name}.gz")
@@ -41,14 +42,21 @@ elseif(NOT GREMSEL_PLATFORM STREQUAL "dos")
         COMMAND "${GZIP_PROGRAM}" -9 -n -c "${source}" > "${output}"
         DEPENDS "${source}" VERBATIM)
       add_custom_target(gzip_${installed_name} ALL DEPENDS "${output}")
-      install(FILES "${output}" DESTINATION "${destination}")
+      install(FILES "${output}" DESTINATION "${destination}" ${ARGN})
     else()
-      install(FILES "${source}" DESTINATION "${destination}" RENAME "${installed_name}")
+      install(FILES "${source}" DESTINATION "${destination}" RENAME "${installed_name}" ${ARGN})
     endif()
   endfunction()
   gremsel_install_gzipped("${PROJECT_SOURCE_DIR}/man/gremsel.1" "${CMAKE_INSTALL_MANDIR}/man1" gremsel.1)
-  gremsel_install_gzipped("${PROJECT_SOURCE_DIR}/packaging/changelog" "${CMAKE_INSTALL_DOCDIR}" changelog)
-  install(FILES packaging/copyright format/morvax_top.ksy DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES format/morvax_top.ksy DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  # A plain install, and the static program's tarball, carry the licence;
+  # the Debian package carries Debian's copyright file in its place and a
+  # changelog in Debian's format, which no other system wants.
+  install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT licence)
+  gremsel_install_gzipped("${PROJECT_SOURCE_DIR}/packaging/changelog" "${CMAKE_INSTALL_DOCDIR}" changelog
+    COMPONENT debian EXCLUDE_FROM_ALL)
+  install(FILES packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR}
+    COMPONENT debian EXCLUDE_FROM_ALL)
 endif()
 
 # Packages are reproducible: every time stamp in them is SOURCE_DATE_EPOCH,
@@ -89,6 +97,10 @@ elseif(GREMSEL_LINK_STATIC)
 else()
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+  # One package of what every install has and Debian's own files.
+  set(CPACK_DEB_COMPONENT_INSTALL ON)
+  set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
+  set(CPACK_COMPONENTS_ALL Unspecified debian)
 endif()
 set(CPACK_PACKAGE_NAME gremsel)
 set(CPACK_PACKAGE_VENDOR "The gremsel developers")
