@@ -1,6 +1,8 @@
 // Windows: the file system already matches names without regard to case, and
 // the C runtime's text streams write CR LF. A console is written in UTF-16,
-// so that names show as the PC drew them whatever its code page.
+// so that names show as the PC drew them whatever its code page; the pipe
+// that a Git Bash, MSYS2 or Cygwin terminal gives in its place is a terminal
+// too, and gets them in UTF-8.
 //
 // Started from Explorer, the program gets a console of its own that closes
 // the moment it ends, taking the listing with it; on such a console alone,
@@ -9,6 +11,8 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <cwchar>
 #include <iterator>
 #include <windows.h>
 
@@ -44,6 +48,45 @@ HANDLE standard_output_console()
 {
     HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
     return is_console(output) ? output : nullptr;
+}
+
+// Git Bash, MSYS2 and Cygwin's terminal (mintty) hand a program a named pipe
+// of their own, \msys-<key>-pty<n>-to-master or \cygwin-<key>-pty<n>-to-master,
+// where a console would be: a terminal all the same, one that takes UTF-8,
+// as those terminals do unless set otherwise.
+constexpr wchar_t MSYS_PIPE_START[] = L"\\msys-";
+constexpr wchar_t CYGWIN_PIPE_START[] = L"\\cygwin-";
+constexpr wchar_t PTY_PIPE_PART[] = L"-pty";
+constexpr wchar_t PTY_PIPE_END[] = L"-to-master";
+constexpr std::size_t PIPE_NAME_CAPACITY = MAX_PATH;
+
+// The name of the pipe `handle` is, when it is one, as a terminated string;
+// empty otherwise. The system writes it unterminated after its length.
+void pipe_name(HANDLE handle, wchar_t (&name)[PIPE_NAME_CAPACITY + 1])
+{
+    name[0] = L'\0';
+    alignas(FILE_NAME_INFO) unsigned char info[sizeof(FILE_NAME_INFO) + sizeof name];
+    if (GetFileType(handle) != FILE_TYPE_PIPE ||
+        GetFileInformationByHandleEx(handle, FileNameInfo, info, sizeof info) == 0) {
+        return;
+    }
+    DWORD bytes = 0;
+    std::memcpy(&bytes, info + offsetof(FILE_NAME_INFO, FileNameLength), sizeof bytes);
+    const std::size_t length = std::min<std::size_t>(bytes / sizeof(wchar_t), PIPE_NAME_CAPACITY);
+    std::memcpy(name, info + offsetof(FILE_NAME_INFO, FileName), length * sizeof(wchar_t));
+    name[length] = L'\0';
+}
+
+bool is_terminal_pipe(HANDLE handle)
+{
+    wchar_t name[PIPE_NAME_CAPACITY + 1];
+    pipe_name(handle, name);
+    if (std::wcsncmp(name, MSYS_PIPE_START, length_of(MSYS_PIPE_START)) != 0 &&
+        std::wcsncmp(name, CYGWIN_PIPE_START, length_of(CYGWIN_PIPE_START)) != 0) {
+        return false;
+    }
+    const wchar_t *pty = std::wcsstr(name, PTY_PIPE_PART);
+    return pty != nullptr && std::wcsstr(pty, PTY_PIPE_END) != nullptr;
 }
 
 bool write_console_units(HANDLE console, const wchar_t *units, std::size_t count)
@@ -192,7 +235,9 @@ bool open_score_file()
 
 terminal output_terminal()
 {
-    return standard_output_console() != nullptr ? terminal::utf8 : terminal::none;
+    const bool shown =
+        standard_output_console() != nullptr || is_terminal_pipe(GetStdHandle(STD_OUTPUT_HANDLE));
+    return shown ? terminal::utf8 : terminal::none;
 }
 
 void write_output(const char *text, std::size_t length)

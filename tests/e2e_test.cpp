@@ -278,6 +278,8 @@ struct e2e_case {
     // does for a client that has the file open, and lets it go once the
     // kernel tells it that a reader waits.
     bool leased = false;
+    // Standard output is a named pipe of this name (Windows).
+    std::string pipe{};
 };
 
 e2e_case requiring(e2e_case c, needs requirement)
@@ -331,6 +333,12 @@ e2e_case on_terminal(e2e_case c, const char *locale,
     c.out = output_to::terminal;
     c.locale = locale;
     c.pc_screen_out = std::move(pc_screen_out);
+    return c;
+}
+
+e2e_case on_pipe_named(e2e_case c, const char *name)
+{
+    c.pipe = name;
     return c;
 }
 
@@ -407,6 +415,9 @@ const char *reason_to_skip(const e2e_case &c)
     }
     if (!c.cpu.empty() && t != target::dos) {
         return "only the DOS program is run on the PCs before the 386";
+    }
+    if (!c.pipe.empty() && t != target::windows) {
+        return "a pipe that stands for a terminal by its name is Windows'";
     }
     if (c.leased && t != target::posix) {
         return "a lease is a Linux file's, and only a POSIX program opens it directly";
@@ -550,6 +561,11 @@ void write_whole(const fs::path &path, const std::string &bytes)
     }
     if (program_target() == target::posix && !program().interposer.empty() &&
         setenv("LD_PRELOAD", program().interposer.c_str(), 1) != 0) {
+        _exit(126);
+    }
+    if (c.pipe.empty()) {
+        (void)unsetenv("GREMSEL_TEST_PIPE");
+    } else if (setenv("GREMSEL_TEST_PIPE", c.pipe.c_str(), 1) != 0) {
         _exit(126);
     }
     if (c.cpu.empty()) {
@@ -996,6 +1012,20 @@ const std::string CONTROL_NAMES_ON_PC_SCREEN =
     " Top     7, gem.     8 pnt. van ????\n"
     " Top     9, gem.    10 pnt. van No\x89l \x80\xe9\xff\n";
 
+const std::string CONTROL_NAMES_AS_STORED =
+    " Top     1, gem.     2 pnt. van \x1b]0;owned\x07\n"
+    " Top     3, gem.     4 pnt. van \x1b[2J\x1b[Hfake\n"
+    " Top     5, gem.     6 pnt. van a\rb\nc\td\n"
+    " Top     7, gem.     8 pnt. van \x1a\x7f\x01\x1f\n"
+    " Top     9, gem.    10 pnt. van No\x89l \x80\xe9\xff\n";
+// A UTF-8 terminal shows each byte as the character the PC drew for it.
+const std::string CONTROL_NAMES_ON_UTF8_TERMINAL =
+    " Top     1, gem.     2 pnt. van \u2190]0;owned\u2022\n"
+    " Top     3, gem.     4 pnt. van \u2190[2J\u2190[Hfake\n"
+    " Top     5, gem.     6 pnt. van a\u266ab\u25d9c\u25cbd\n"
+    " Top     7, gem.     8 pnt. van \u2192\u2302\u263a\u25bc\n"
+    " Top     9, gem.    10 pnt. van No\u00ebl \u00c7\u0398\u00a0\n";
+
 // Names as a Dutch, German or French player typed them into the game, in
 // the PC's code page 437, and one of the control bytes that would drive a
 // terminal: ESC, CR, LF, BEL and 0x9B, which is CSI to an 8-bit terminal.
@@ -1150,14 +1180,30 @@ const std::vector<e2e_case> CASES = {
                 "C", CONTROL_NAMES_ON_PC_SCREEN),
     on_terminal({"Utf8TerminalShowsControlBytesAsThePcsGlyphs",
                  {file("MORVAX.TOP", CONTROL_NAMES)},
-                 " Top     1, gem.     2 pnt. van \u2190]0;owned\u2022\n"
-                 " Top     3, gem.     4 pnt. van \u2190[2J\u2190[Hfake\n"
-                 " Top     5, gem.     6 pnt. van a\u266ab\u25d9c\u25cbd\n"
-                 " Top     7, gem.     8 pnt. van \u2192\u2302\u263a\u25bc\n"
-                 " Top     9, gem.    10 pnt. van No\u00ebl \u00c7\u0398\u00a0\n",
+                 CONTROL_NAMES_ON_UTF8_TERMINAL,
                  "",
                  0},
                 "C.UTF-8", CONTROL_NAMES_ON_PC_SCREEN),
+    // Git Bash's, MSYS2's and Cygwin's terminals are pipes of names of
+    // their own, and take UTF-8; any other pipe gets the bytes as stored.
+    on_pipe_named({"MsysTerminalPipeShowsControlBytesAsThePcsGlyphs",
+                   {file("MORVAX.TOP", CONTROL_NAMES)},
+                   CONTROL_NAMES_ON_UTF8_TERMINAL,
+                   "",
+                   0},
+                  "msys-1888ae32e00d56aa-pty0-to-master"),
+    on_pipe_named({"CygwinTerminalPipeShowsControlBytesAsThePcsGlyphs",
+                   {file("MORVAX.TOP", CONTROL_NAMES)},
+                   CONTROL_NAMES_ON_UTF8_TERMINAL,
+                   "",
+                   0},
+                  "cygwin-e022582115c10879-pty3-to-master"),
+    on_pipe_named({"OtherPipeKeepsEveryByteOfNames",
+                   {file("MORVAX.TOP", CONTROL_NAMES)},
+                   CONTROL_NAMES_AS_STORED,
+                   "",
+                   0},
+                  "msys-1888ae32e00d56aa-pty0-from-master"),
     on_terminal({"Utf8TerminalShowsNamesAsThePcDrewThem",
                  {file("MORVAX.TOP", PC_NAMES)},
                  " Top 39975, gem.  2884 pnt. van Dani\u00ebl\n"
@@ -1193,11 +1239,7 @@ const std::vector<e2e_case> CASES = {
               "C.UTF-8"),
     in_locale({"PipeKeepsEveryByteOfNames",
                {file("MORVAX.TOP", CONTROL_NAMES)},
-               " Top     1, gem.     2 pnt. van \x1b]0;owned\x07\n"
-               " Top     3, gem.     4 pnt. van \x1b[2J\x1b[Hfake\n"
-               " Top     5, gem.     6 pnt. van a\rb\nc\td\n"
-               " Top     7, gem.     8 pnt. van \x1a\x7f\x01\x1f\n"
-               " Top     9, gem.    10 pnt. van No\x89l \x80\xe9\xff\n",
+               CONTROL_NAMES_AS_STORED,
                "",
                0},
               "C.UTF-8"),
