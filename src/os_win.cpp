@@ -34,7 +34,8 @@ bool console_lost;
 // Whether the listing or a message went to the console; only then is there
 // anything on it to keep.
 bool shown_on_console;
-HANDLE wait_input;
+// Set by a console control signal during the wait.
+HANDLE wait_ended;
 
 bool is_console(HANDLE handle)
 {
@@ -148,20 +149,14 @@ bool is_the_key(const INPUT_RECORD &event)
     return std::find(std::begin(NOT_THE_KEY), std::end(NOT_THE_KEY), key) == std::end(NOT_THE_KEY);
 }
 
-// Ctrl+Break, the window's close button and a Ctrl+C sent by another
-// program end the wait as a key does, so that the exit keeps the run's
-// status: each hands the waiting read a key. (A typed Ctrl+C already comes
-// as a key, with processed input off.)
+// A console control signal ends the wait as a key does, and the exit keeps
+// the run's status: a CTRL_C_EVENT that another program sends (a case
+// shows it) and, as Windows documents them, Ctrl+Break, which is always a
+// signal, and the window's close button (wine sends neither, so no case
+// shows them). A typed Ctrl+C comes as a key, with processed input off.
 BOOL WINAPI end_wait(DWORD signal)
 {
-    INPUT_RECORD key{};
-    key.EventType = KEY_EVENT;
-    key.Event.KeyEvent.bKeyDown = TRUE;
-    key.Event.KeyEvent.wRepeatCount = 1;
-    key.Event.KeyEvent.wVirtualKeyCode = VK_RETURN;
-    key.Event.KeyEvent.uChar.UnicodeChar = L'\r';
-    DWORD written = 0;
-    (void)WriteConsoleInputW(wait_input, &key, 1, &written);
+    (void)SetEvent(wait_ended);
     if (signal == CTRL_CLOSE_EVENT) {
         // Windows ends the process as soon as this returns; the exit, with
         // the run's status, is to come first.
@@ -170,20 +165,25 @@ BOOL WINAPI end_wait(DWORD signal)
     return TRUE;
 }
 
-// Through CONOUT$, since standard output is closed by now; the console is
-// the program's own, so its screen is the one the player sees. Keys typed
-// before the prompt, a Ctrl+C among them, are dropped.
+// Through CONOUT$, the console's own screen, which is the program's alone
+// and the one the player sees, wherever standard output went. Keys typed
+// before the prompt, a Ctrl+C among them, are dropped. A signal is taken
+// from before the prompt on and stays set, so that none is lost, whenever
+// it comes; the wait ends on whichever comes first, a key or a signal.
 void wait_for_key()
 {
     if (!shown_on_console) {
         return;
     }
-    wait_input = GetStdHandle(STD_INPUT_HANDLE);
+    HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
     DWORD mode = 0;
-    if (GetConsoleMode(wait_input, &mode) != 0) {
-        (void)SetConsoleMode(wait_input, mode & ~static_cast<DWORD>(ENABLE_PROCESSED_INPUT));
+    if (GetConsoleMode(input, &mode) != 0) {
+        (void)SetConsoleMode(input, mode & ~static_cast<DWORD>(ENABLE_PROCESSED_INPUT));
     }
-    (void)SetConsoleCtrlHandler(end_wait, TRUE);
+    wait_ended = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (wait_ended == nullptr || SetConsoleCtrlHandler(end_wait, TRUE) == 0) {
+        return;
+    }
     HANDLE screen =
         CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                     nullptr, OPEN_EXISTING, 0, nullptr);
@@ -195,10 +195,13 @@ void wait_for_key()
         }
         CloseHandle(screen);
     }
-    (void)FlushConsoleInputBuffer(wait_input);
+    (void)FlushConsoleInputBuffer(input);
+    HANDLE const waits[] = {input, wait_ended};
     INPUT_RECORD event{};
     DWORD events = 0;
-    while (ReadConsoleInputW(wait_input, &event, 1, &events) != 0 && events == 1) {
+    while (WaitForMultipleObjects(static_cast<DWORD>(std::size(waits)), waits, FALSE, INFINITE) ==
+               WAIT_OBJECT_0 &&
+           ReadConsoleInputW(input, &event, 1, &events) != 0 && events == 1) {
         if (is_the_key(event)) {
             return;
         }

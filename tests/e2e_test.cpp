@@ -1296,7 +1296,8 @@ const std::vector<e2e_case> CASES = {
                 console_start::explorer),
         "en_GB.UTF-8"),
     // Every key but the modifiers, the locks and the system's keys ends the
-    // wait, Ctrl+C and Ctrl+Break too, and each keeps the run's status.
+    // wait, the keys Ctrl+C and Ctrl+Break (typed as key records) too, and
+    // so does a CTRL_C_EVENT signal; each keeps the run's status.
     waiting({"ExplorerStartEscEndsWait", {}, OPEN_FAILURE + KEY_PROMPT_ROW, "", 1},
             console_start::explorer, console_input::esc),
     waiting({"ExplorerStartTabEndsWait", {}, OPEN_FAILURE + KEY_PROMPT_ROW, "", 1},
