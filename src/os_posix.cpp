@@ -1,9 +1,9 @@
 // POSIX: file names tell letter case apart, so a table copied from DOS media
 // under another case is looked for by hand.
+#include <cerrno>
 #include <clocale>
 #include <cstddef>
 #include <cstdio>
-#include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
