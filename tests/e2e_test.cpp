@@ -932,24 +932,24 @@ TEST_P(EndToEnd, Run)
 
 // The table most cases list: three entries in use, a fourth slot that must
 // not show, and unlisted bytes and a tail that must not matter.
-fixture_table sample_spec()
+fixture_table sample_fixture()
 {
-    fixture_table spec;
-    spec.count = 3;
-    spec.entries = {
+    fixture_table fixture;
+    fixture.count = 3;
+    fixture.entries = {
         {678, 9, "abc"}, {123456, -5, "Zes cijfers"}, {-42, 100000, ""}, {1, 1, "niet in gebruik"}};
-    return spec;
+    return fixture;
 }
 
-const std::string SAMPLE = build_table(sample_spec());
+const std::string SAMPLE = build_table(sample_fixture());
 const std::string SAMPLE_OUT = " Top   678, gem.     9 pnt. van abc\n"
                                " Top 123456, gem.    -5 pnt. van Zes cijfers\n"
                                " Top   -42, gem. 100000 pnt. van \n";
 
-fixture_table with_length(fixture_table spec, std::size_t length)
+fixture_table with_length(fixture_table fixture, std::size_t length)
 {
-    spec.length = length;
-    return spec;
+    fixture.length = length;
+    return fixture;
 }
 
 const std::string OTHER = build_table({1, {{5, 5, "ander"}}});
@@ -962,10 +962,10 @@ const std::string DUTCH_KEY_PROMPT_ROW =
 // The listing of full_table(count).
 std::string full_listing(std::int16_t count)
 {
-    const fixture_table spec = full_table(count);
+    const fixture_table fixture = full_table(count);
     std::string out;
     for (std::int16_t i = 0; i < count && i < 20; ++i) {
-        out += listing_line(spec.entries[static_cast<std::size_t>(i)]);
+        out += listing_line(fixture.entries[static_cast<std::size_t>(i)]);
     }
     return out;
 }
@@ -978,32 +978,32 @@ e2e_case count_case(const std::string &title, std::int16_t count)
 
 // 0x1A ends a file read in text mode, and CR LF folds there: a binary read
 // must keep every one of these bytes.
-fixture_table control_bytes_spec()
+fixture_table control_bytes_fixture()
 {
-    fixture_table spec;
-    spec.count = 2;
-    spec.entries = {{0x0A0D1A1A, 0x1A0A0D1A, std::string("a\x1a\r\nb", 5)},
-                    {0x0D0A0D0A, -0x1A1A1A1A, "\x1a\x1a"}};
-    spec.unlisted_fill = '\x1a';
-    return spec;
+    fixture_table fixture;
+    fixture.count = 2;
+    fixture.entries = {{0x0A0D1A1A, 0x1A0A0D1A, std::string("a\x1a\r\nb", 5)},
+                       {0x0D0A0D0A, -0x1A1A1A1A, "\x1a\x1a"}};
+    fixture.unlisted_fill = '\x1a';
+    return fixture;
 }
 
 // Names that would drive a terminal: retitle the window (OSC ... BEL),
 // clear it and home the cursor, forge or hide a line (CR, LF), and the other
 // control bytes; then the game's own letters in its code page, which are
 // characters, not commands.
-fixture_table control_names_spec()
+fixture_table control_names_fixture()
 {
-    fixture_table spec;
-    spec.count = 5;
-    spec.entries = {{1, 2, "\x1b]0;owned\x07"},
-                    {3, 4, "\x1b[2J\x1b[Hfake"},
-                    {5, 6, "a\rb\nc\td"},
-                    {7, 8, "\x1a\x7f\x01\x1f"},
-                    {9, 10, "No\x89l \x80\xe9\xff"}};
-    return spec;
+    fixture_table fixture;
+    fixture.count = 5;
+    fixture.entries = {{1, 2, "\x1b]0;owned\x07"},
+                       {3, 4, "\x1b[2J\x1b[Hfake"},
+                       {5, 6, "a\rb\nc\td"},
+                       {7, 8, "\x1a\x7f\x01\x1f"},
+                       {9, 10, "No\x89l \x80\xe9\xff"}};
+    return fixture;
 }
-const std::string CONTROL_NAMES = build_table(control_names_spec());
+const std::string CONTROL_NAMES = build_table(control_names_fixture());
 // The PC's own screen draws every byte but the controls as stored.
 const std::string CONTROL_NAMES_ON_PC_SCREEN =
     " Top     1, gem.     2 pnt. van ?]0;owned?\n"
@@ -1047,9 +1047,13 @@ const std::vector<e2e_case> CASES = {
     {"ListsEntriesInSlotOrder", {file("MORVAX.TOP", SAMPLE)}, SAMPLE_OUT, "", 0},
     {"MissingFile", {}, "", OPEN_FAILURE, 1},
     {"EmptyFile", {file("MORVAX.TOP", "")}, "", "", 0},
-    {"File681Bytes", {file("MORVAX.TOP", build_table(with_length(sample_spec(), 681)))}, "", "", 0},
+    {"File681Bytes",
+     {file("MORVAX.TOP", build_table(with_length(sample_fixture(), 681)))},
+     "",
+     "",
+     0},
     {"File700Bytes",
-     {file("MORVAX.TOP", build_table(with_length(sample_spec(), 700)))},
+     {file("MORVAX.TOP", build_table(with_length(sample_fixture(), 700)))},
      SAMPLE_OUT,
      "",
      0},
@@ -1071,7 +1075,7 @@ const std::vector<e2e_case> CASES = {
      "",
      0},
     {"ControlBytesInRecord",
-     {file("MORVAX.TOP", build_table(control_bytes_spec()))},
+     {file("MORVAX.TOP", build_table(control_bytes_fixture()))},
      " Top 168630810, gem. 436866330 pnt. van a\x1a\r\nb\n"
      " Top 218762506, gem. -437918234 pnt. van \x1a\x1a\n",
      "",

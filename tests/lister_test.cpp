@@ -24,12 +24,12 @@ std::string print(const score_table &table, terminal shown_on = terminal::none)
 
 TEST(PrintScoreTable, LinesFollowTheFormatColumnForColumn)
 {
-    fixture_table spec;
-    spec.count = 6;
-    spec.entries = {{678, 9, "abc"},         {123456, -5, "Zes cijfers"},
-                    {-99999, INT32_MIN, ""}, {INT32_MAX, 0, std::string(22, 'w')},
-                    {0, 12345, "a\nb"},      {1, -1, std::string("\x1a\r\n\xe9", 4)}};
-    EXPECT_EQ(print(decoded(build_table(spec))),
+    fixture_table fixture;
+    fixture.count = 6;
+    fixture.entries = {{678, 9, "abc"},         {123456, -5, "Zes cijfers"},
+                       {-99999, INT32_MIN, ""}, {INT32_MAX, 0, std::string(22, 'w')},
+                       {0, 12345, "a\nb"},      {1, -1, std::string("\x1a\r\n\xe9", 4)}};
+    EXPECT_EQ(print(decoded(build_table(fixture))),
               " Top   678, gem.     9 pnt. van abc\n"
               " Top 123456, gem.    -5 pnt. van Zes cijfers\n"
               " Top -99999, gem. -2147483648 pnt. van \n"
@@ -66,10 +66,10 @@ TEST(PrintScoreTable, MatchesPrintfOfTheLineFormat)
 // `count` slots, none for a negative count and never more than the record has.
 TEST(PrintScoreTable, EveryCountListsThePrefixOfTheSlotsInUse)
 {
-    const fixture_table spec = full_table(0);
-    std::string bytes = build_table(spec);
+    const fixture_table fixture = full_table(0);
+    std::string bytes = build_table(fixture);
     std::vector<std::string> listing_of{""};
-    for (const fixture_entry &entry : spec.entries) {
+    for (const fixture_entry &entry : fixture.entries) {
         listing_of.push_back(listing_of.back() + listing_line(entry));
     }
     for (int count = INT16_MIN; count <= INT16_MAX; ++count) {
@@ -238,8 +238,8 @@ TEST(PrintScoreTable, OnAUtf8TerminalHighBytesShowAsTheCLibrarysIbm437)
 // A name that fills its slot with the widest characters fits the line.
 TEST(PrintScoreTable, AFullNameOfWideCharactersFitsTheListing)
 {
-    fixture_table spec = full_table(20);
-    for (fixture_entry &entry : spec.entries) {
+    fixture_table fixture = full_table(20);
+    for (fixture_entry &entry : fixture.entries) {
         entry.best = INT32_MIN;
         entry.average = INT32_MIN;
         entry.name = std::string(22, '\xdb');
@@ -253,7 +253,7 @@ TEST(PrintScoreTable, AFullNameOfWideCharactersFitsTheListing)
     for (int i = 0; i < 20; ++i) {
         expected += line;
     }
-    EXPECT_EQ(print(decoded(build_table(spec)), terminal::utf8), expected);
+    EXPECT_EQ(print(decoded(build_table(fixture)), terminal::utf8), expected);
     EXPECT_EQ(expected.size(), LISTING_CAPACITY);
 }
 

@@ -52,9 +52,9 @@ TEST_F(ScoreFile, ReadsUpToOneRecordFromTheStart)
 {
     const std::size_t lengths[] = {0, 1, 681, 682, 700, 4096};
     for (const std::size_t length : lengths) {
-        fixture_table spec = full_table(7);
-        spec.length = length;
-        const std::string bytes = build_table(spec);
+        fixture_table fixture = full_table(7);
+        fixture.length = length;
+        const std::string bytes = build_table(fixture);
         write_score_file(bytes);
         ASSERT_TRUE(open_score_file()) << length;
         unsigned char raw[SCORE_TABLE_SIZE + 1];

@@ -49,9 +49,9 @@ TEST(DecodeScoreTable, OnlyAWholeRecordIsATable)
         std::int16_t count;
     } cases[] = {{0, 0}, {1, 0}, {2, 0}, {681, 0}, {682, 7}, {700, 7}};
     for (const auto &c : cases) {
-        fixture_table spec = full_table(7);
-        spec.length = c.length;
-        const std::string bytes = build_table(spec);
+        fixture_table fixture = full_table(7);
+        fixture.length = c.length;
+        const std::string bytes = build_table(fixture);
         score_table table{};
         table.count = 99;
         decode_score_table(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size(),
@@ -82,18 +82,18 @@ TEST(DecodeScoreTable, ScoresKeepSignAndFullRangeInEverySlot)
 {
     const std::int32_t values[] = {0,      1,       -1,      678,        -5,
                                    123456, INT_MAX, INT_MIN, 0x1A0D0A1A, -0x0A0D1A0A};
-    fixture_table spec;
-    spec.count = MAX_ENTRIES;
+    fixture_table fixture;
+    fixture.count = MAX_ENTRIES;
     for (int i = 0; i < MAX_ENTRIES; ++i) {
         const std::size_t n = sizeof values / sizeof values[0];
         const auto k = static_cast<std::size_t>(i);
-        spec.entries.push_back({values[k % n], values[(k + 3) % n], ""});
+        fixture.entries.push_back({values[k % n], values[(k + 3) % n], ""});
     }
-    const score_table table = decoded(build_table(spec));
+    const score_table table = decoded(build_table(fixture));
     for (int i = 0; i < MAX_ENTRIES; ++i) {
         const auto k = static_cast<std::size_t>(i);
-        EXPECT_EQ(table.best[k], spec.entries[k].best) << "slot " << i;
-        EXPECT_EQ(table.average[k], spec.entries[k].average) << "slot " << i;
+        EXPECT_EQ(table.best[k], fixture.entries[k].best) << "slot " << i;
+        EXPECT_EQ(table.average[k], fixture.entries[k].average) << "slot " << i;
     }
 }
 
@@ -110,12 +110,12 @@ TEST(DecodeScoreTable, NamesStopAtTheirZeroByteAndNeverAtTheNextSlot)
         {std::string(22, 'f'), std::string(22, 'f')},
         {"\xe9\x81\x1a\r\n\xff", "\xe9\x81\x1a\r\n\xff"},
     };
-    fixture_table spec;
+    fixture_table fixture;
     for (const auto &c : cases) {
-        spec.entries.push_back({0, 0, c.slot});
+        fixture.entries.push_back({0, 0, c.slot});
     }
-    spec.entries.push_back({0, 0, "next"});
-    const score_table table = decoded(build_table(spec));
+    fixture.entries.push_back({0, 0, "next"});
+    const score_table table = decoded(build_table(fixture));
     std::size_t slot = 0;
     for (const auto &c : cases) {
         EXPECT_EQ(std::string(table.name[slot]), c.expected) << "slot " << slot;
@@ -126,11 +126,11 @@ TEST(DecodeScoreTable, NamesStopAtTheirZeroByteAndNeverAtTheNextSlot)
 
 TEST(DecodeScoreTable, UnlistedBytesChangeNothingDecoded)
 {
-    fixture_table spec = full_table(MAX_ENTRIES);
-    spec.unlisted_fill = '\0';
-    const score_table zeros = decoded(build_table(spec));
-    spec.unlisted_fill = '\xff';
-    const score_table ones = decoded(build_table(spec));
+    fixture_table fixture = full_table(MAX_ENTRIES);
+    fixture.unlisted_fill = '\0';
+    const score_table zeros = decoded(build_table(fixture));
+    fixture.unlisted_fill = '\xff';
+    const score_table ones = decoded(build_table(fixture));
     EXPECT_EQ(zeros.count, ones.count);
     EXPECT_EQ(std::memcmp(zeros.best, ones.best, sizeof zeros.best), 0);
     EXPECT_EQ(std::memcmp(zeros.average, ones.average, sizeof zeros.average), 0);
