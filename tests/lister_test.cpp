@@ -15,6 +15,10 @@
 
 namespace {
 
+// The line format as the listing's readers know it, written here rather
+// than taken from the program.
+constexpr const char EXPECTED_LINE[] = " Top %5ld, gem. %5ld pnt. van %s\n";
+
 std::string print(const score_table &table, terminal shown_on = terminal::none)
 {
     static char listing[LISTING_CAPACITY];
@@ -55,7 +59,7 @@ TEST(PrintScoreTable, MatchesPrintfOfTheLineFormat)
         table.average[slot] = values[(slot * 7 + 3) % n];
         (void)std::snprintf(table.name[slot], sizeof table.name[slot], "n%zu", slot);
         char line[128];
-        (void)std::snprintf(line, sizeof line, LINE_FORMAT, static_cast<long>(table.best[slot]),
+        (void)std::snprintf(line, sizeof line, EXPECTED_LINE, static_cast<long>(table.best[slot]),
                             static_cast<long>(table.average[slot]), table.name[slot]);
         expected += line;
     }
@@ -86,34 +90,57 @@ TEST(PrintScoreTable, EveryCountListsThePrefixOfTheSlotsInUse)
     }
 }
 
-// Whatever bytes the file holds, the run lists at most the record's slots,
-// one line each plus the line feeds inside names, and reads nothing else.
+// What a file's bytes list, read from the bytes by the record's layout as
+// its readers know it: a little-endian count at 0, best scores at 2 + 4i,
+// averages at 82 + 4i, names at 242 + 22i, each ended by a zero byte or its
+// slot. Nothing of the program's own decoding is used.
+std::string expected_listing(const std::string &bytes)
+{
+    if (bytes.size() < 682) {
+        return "";
+    }
+    const auto byte = [&bytes](std::size_t at) {
+        return static_cast<unsigned char>(bytes[at]);
+    };
+    const auto count = static_cast<std::int16_t>(byte(0) | byte(1) << 8U);
+    const auto le32 = [&byte](std::size_t at) {
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(byte(at)) |
+                                         static_cast<std::uint32_t>(byte(at + 1)) << 8U |
+                                         static_cast<std::uint32_t>(byte(at + 2)) << 16U |
+                                         static_cast<std::uint32_t>(byte(at + 3)) << 24U);
+    };
+    std::string listing;
+    for (int i = 0; i < count && i < 20; ++i) {
+        const auto slot = static_cast<std::size_t>(i);
+        const std::string name = bytes.substr(242 + 22 * slot, 22).c_str();
+        char line[128];
+        (void)std::snprintf(line, sizeof line, EXPECTED_LINE, static_cast<long>(le32(2 + 4 * slot)),
+                            static_cast<long>(le32(82 + 4 * slot)), name.c_str());
+        listing += line;
+    }
+    return listing;
+}
+
+// Whatever bytes the file holds, the listing is what those bytes say, and
+// nothing past the record counts.
 TEST(ReadAndPrint, RandomBytesOfEveryLength)
 {
     // A fixed seed on purpose: a failure must repeat.
     std::mt19937 random(20261222); // NOLINT(cert-msc32-c,cert-msc51-cpp)
     std::uniform_int_distribution<int> byte(0, 255);
+    std::uniform_int_distribution<int> count(-3, 23);
     for (std::size_t length = 0; length <= 2000; ++length) {
         std::string bytes(length, '\0');
         for (char &b : bytes) {
             b = static_cast<char>(byte(random));
         }
-        const score_table table = decoded(bytes);
-        const std::string listing = print(table);
-        if (length < 682) {
-            ASSERT_EQ(listing, "") << length;
-            continue;
+        // Counts across the edges as often as random ones.
+        if (length >= 2 && length % 2 == 0) {
+            const auto edge = static_cast<unsigned>(count(random)) & 0xFFFFU;
+            bytes[0] = static_cast<char>(edge & 0xFFU);
+            bytes[1] = static_cast<char>(edge >> 8U);
         }
-        const int listed = listed_entries(&table);
-        ASSERT_LE(listed, 20);
-        std::size_t line_feeds = static_cast<std::size_t>(listed);
-        for (int i = 0; i < listed; ++i) {
-            const std::string name = table.name[i];
-            line_feeds += static_cast<std::size_t>(std::count(name.begin(), name.end(), '\n'));
-        }
-        ASSERT_EQ(static_cast<std::size_t>(std::count(listing.begin(), listing.end(), '\n')),
-                  line_feeds)
-            << length;
+        ASSERT_EQ(print(decoded(bytes)), expected_listing(bytes)) << length << " bytes";
     }
 }
 
@@ -142,55 +169,6 @@ std::string iconv_from_pc(char byte)
     return {out, static_cast<std::size_t>(out_at - out)};
 }
 
-std::string utf8_of(char32_t code)
-{
-    std::string text;
-    if (code < 0x80) {
-        text += static_cast<char>(code);
-    } else if (code < 0x800) {
-        text += static_cast<char>(0xC0 | code >> 6);
-        text += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        text += static_cast<char>(0xE0 | code >> 12);
-        text += static_cast<char>(0x80 | (code >> 6 & 0x3F));
-        text += static_cast<char>(0x80 | (code & 0x3F));
-    }
-    return text;
-}
-
-// The glyphs the PC's screen draws for its control bytes, 0x01 to 0x1F, and
-// for 0x7F.
-const char32_t PC_CONTROL_GLYPHS[] = {
-    U'\u263A', U'\u263B', U'\u2665', U'\u2666', U'\u2663', U'\u2660', U'\u2022', U'\u25D8',
-    U'\u25CB', U'\u25D9', U'\u2642', U'\u2640', U'\u266A', U'\u266B', U'\u263C', U'\u25BA',
-    U'\u25C4', U'\u2195', U'\u203C', U'\u00B6', U'\u00A7', U'\u25AC', U'\u21A8', U'\u2191',
-    U'\u2193', U'\u2192', U'\u2190', U'\u221F', U'\u2194', U'\u25B2', U'\u25BC'};
-const char32_t PC_DELETE_GLYPH = U'\u2302';
-
-// What each kind of output shows for one byte of a name.
-std::string shown(int value, terminal shown_on)
-{
-    const char c = static_cast<char>(value);
-    const bool control = value < 0x20 || value == 0x7F;
-    switch (shown_on) {
-    case terminal::none:
-        return {c};
-    case terminal::pc_screen:
-        return {control ? '?' : c};
-    case terminal::ascii:
-        return {control || value >= 0x80 ? '?' : c};
-    case terminal::utf8:
-        if (value < 0x20) {
-            return utf8_of(PC_CONTROL_GLYPHS[value - 1]);
-        }
-        if (value == 0x7F) {
-            return utf8_of(PC_DELETE_GLYPH);
-        }
-        return value < 0x80 ? std::string{c} : iconv_from_pc(c);
-    }
-    return "";
-}
-
 std::string name_line(const std::string &shown_name)
 {
     return " Top    -7, gem. 123456 pnt. van <" + shown_name + ">\n";
@@ -202,20 +180,86 @@ score_table table_with_name_byte(int value)
         build_table({1, {{-7, 123456, std::string("<") + static_cast<char>(value) + ">"}}}));
 }
 
-// Every byte a name can hold, alone in its name, on each kind of output:
-// only the name's byte changes, and the rest of the line is never touched.
-// The PC's characters for 0x80 to 0xFF are the next test's.
-TEST(PrintScoreTable, EachOutputShowsEveryByteOfANameItsOwnWay)
+const terminal KINDS[] = {terminal::none, terminal::pc_screen, terminal::ascii, terminal::utf8};
+
+// What each kind of output shows for a byte of a name, written out by hand:
+// through a pipe the byte as stored; on the PC's own screen, which draws
+// its character set, a control as '?'; on a terminal of another code set
+// all but printable ASCII as '?'; on a UTF-8 terminal the character that
+// the PC's screen drew.
+struct byte_shown {
+    int value;
+    std::string on[std::size(KINDS)];
+};
+const byte_shown BYTES_SHOWN[] = {
+    {0x01, {"\x01", "?", "?", "\u263A"}},
+    {0x07, {"\x07", "?", "?", "\u2022"}},
+    {0x0A, {"\n", "?", "?", "\u25D9"}},
+    {0x0D, {"\r", "?", "?", "\u266A"}},
+    {0x1A, {"\x1a", "?", "?", "\u2192"}},
+    {0x1B, {"\x1b", "?", "?", "\u2190"}},
+    {0x1F, {"\x1f", "?", "?", "\u25BC"}},
+    {0x20, {" ", " ", " ", " "}},
+    {0x41, {"A", "A", "A", "A"}},
+    {0x7E, {"~", "~", "~", "~"}},
+    {0x7F, {"\x7f", "?", "?", "\u2302"}},
+    {0x80, {"\x80", "\x80", "?", "\u00C7"}},
+    {0x89, {"\x89", "\x89", "?", "\u00EB"}},
+    {0x9B, {"\x9b", "\x9b", "?", "\u00A2"}},
+    {0xDB, {"\xdb", "\xdb", "?", "\u2588"}},
+    {0xFF, {"\xff", "\xff", "?", "\u00A0"}},
+};
+
+TEST(PrintScoreTable, EachOutputShowsANamesByteItsOwnWay)
 {
-    const terminal kinds[] = {terminal::none, terminal::pc_screen, terminal::ascii, terminal::utf8};
+    for (const byte_shown &expected : BYTES_SHOWN) {
+        const score_table table = table_with_name_byte(expected.value);
+        for (std::size_t kind = 0; kind < std::size(KINDS); ++kind) {
+            EXPECT_EQ(print(table, KINDS[kind]), name_line(expected.on[kind]))
+                << "byte " << expected.value << " on kind " << kind;
+        }
+    }
+}
+
+// One code point of UTF-8, none of them a control; empty when `text` is not.
+char32_t single_code_point(const std::string &text)
+{
+    const auto lead = static_cast<unsigned char>(text.empty() ? 0 : text[0]);
+    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+    if (length == 0 || text.size() != length) {
+        return 0;
+    }
+    char32_t code = length == 1 ? lead : lead & (length == 2 ? 0x1FU : 0x0FU);
+    for (std::size_t i = 1; i < length; ++i) {
+        code = code << 6U | (static_cast<unsigned char>(text[i]) & 0x3FU);
+    }
+    return code < 0x20 || code == 0x7F || (code >= 0x80 && code < 0xA0) ? 0 : code;
+}
+
+// Every byte a name can hold, alone in its name, on each kind of output:
+// only the name's byte changes, the rest of the line is never touched, and
+// no kind of terminal gets a control.
+TEST(PrintScoreTable, NoByteOfANameReachesATerminalAsAControl)
+{
+    const std::string before = name_line("").substr(0, name_line("").size() - 2);
     for (int value = 1; value <= 255; ++value) {
+        const char c = static_cast<char>(value);
+        const bool printable_ascii = value >= 0x20 && value < 0x7F;
         const score_table table = table_with_name_byte(value);
-        for (const terminal kind : kinds) {
-            if (kind == terminal::utf8 && value >= 0x80) {
-                continue;
+        for (const terminal kind : KINDS) {
+            const std::string line = print(table, kind);
+            ASSERT_EQ(line.substr(0, before.size()), before) << value;
+            ASSERT_EQ(line.substr(line.size() - 2), ">\n") << value;
+            const std::string name = line.substr(before.size(), line.size() - before.size() - 2);
+            if (kind == terminal::none) {
+                EXPECT_EQ(name, std::string{c}) << value;
+            } else if (kind == terminal::utf8) {
+                EXPECT_NE(single_code_point(name), 0U) << value;
+            } else if (kind == terminal::ascii || value < 0x80) {
+                EXPECT_EQ(name, printable_ascii ? std::string{c} : "?") << value;
+            } else {
+                EXPECT_EQ(name, std::string{c}) << value; // the PC's screen draws its own
             }
-            EXPECT_EQ(print(table, kind), name_line(shown(value, kind)))
-                << "byte " << value << " on kind " << static_cast<int>(kind);
         }
     }
 }
@@ -230,7 +274,7 @@ TEST(PrintScoreTable, OnAUtf8TerminalHighBytesShowAsTheCLibrarysIbm437)
     (void)iconv_close(converter);
     for (int value = 0x80; value <= 0xFF; ++value) {
         EXPECT_EQ(print(table_with_name_byte(value), terminal::utf8),
-                  name_line(shown(value, terminal::utf8)))
+                  name_line(iconv_from_pc(static_cast<char>(value))))
             << "byte " << value;
     }
 }
