@@ -112,7 +112,8 @@ std::string expected_listing(const std::string &bytes)
     std::string listing;
     for (int i = 0; i < count && i < 20; ++i) {
         const auto slot = static_cast<std::size_t>(i);
-        const std::string name = bytes.substr(242 + 22 * slot, 22).c_str();
+        std::string name = bytes.substr(242 + 22 * slot, 22);
+        name.resize(std::min(name.find('\0'), name.size()));
         char line[128];
         (void)std::snprintf(line, sizeof line, EXPECTED_LINE, static_cast<long>(le32(2 + 4 * slot)),
                             static_cast<long>(le32(82 + 4 * slot)), name.c_str());
