@@ -280,6 +280,9 @@ struct e2e_case {
     bool leased = false;
     // Standard output is a named pipe of this name (Windows).
     std::string pipe{};
+    // The program starts with standard input closed, so that the first
+    // descriptor it opens is 0.
+    bool stdin_closed = false;
 };
 
 e2e_case requiring(e2e_case c, needs requirement)
@@ -333,6 +336,12 @@ e2e_case on_terminal(e2e_case c, const char *locale,
     c.out = output_to::terminal;
     c.locale = locale;
     c.pc_screen_out = std::move(pc_screen_out);
+    return c;
+}
+
+e2e_case without_stdin(e2e_case c)
+{
+    c.stdin_closed = true;
     return c;
 }
 
@@ -415,6 +424,9 @@ const char *reason_to_skip(const e2e_case &c)
     }
     if (!c.cpu.empty() && t != target::dos) {
         return "only the DOS program is run on the PCs before the 386";
+    }
+    if (c.stdin_closed && t != target::posix) {
+        return "only a POSIX program is started here with its descriptor 0 closed";
     }
     if (!c.pipe.empty() && t != target::windows) {
         return "a pipe that stands for a terminal by its name is Windows'";
@@ -593,6 +605,9 @@ void write_whole(const fs::path &path, const std::string &bytes)
     }
     if (host_fault && c.meets == fault::stdout_closed) {
         close(STDOUT_FILENO);
+    }
+    if (c.stdin_closed) {
+        close(STDIN_FILENO);
     }
     std::vector<std::string> words;
     if (!program().launcher.empty()) {
@@ -1263,6 +1278,8 @@ const std::vector<e2e_case> CASES = {
     on_terminal(meeting({"TerminalWriteError", {file("MORVAX.TOP", SAMPLE)}, "", WRITE_FAILURE, 1},
                         fault::write_error),
                 "C.UTF-8"),
+    // The score file then opens as descriptor 0, which is a descriptor too.
+    without_stdin({"StdinClosed", {file("MORVAX.TOP", SAMPLE)}, SAMPLE_OUT, "", 0}),
     meeting({"StdoutClosed", {file("MORVAX.TOP", SAMPLE)}, "", WRITE_FAILURE, 1},
             fault::stdout_closed),
     meeting({"StdoutCloseIoError", {file("MORVAX.TOP", SAMPLE)}, SAMPLE_OUT, WRITE_FAILURE, 1},

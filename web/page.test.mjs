@@ -758,8 +758,17 @@ describe("the page in chromium", { skip: !ENGINES.includes("chromium") }, () => 
     const shown = await engine.evaluate(readPage);
     assert.equal(shown.listing, " Top     5, gem.     6 pnt. van naast\n");
     assert.equal(shown.picked, "The high scores in dropped.top:");
-    assert.equal(await engine.evaluate(() => document.getElementById("drop").classList.contains("over")),
-      false);
+    // The drop ended every drag: the next one that passes leaves no border.
+    const highlighted = await engine.evaluate(() => {
+      const zone = document.getElementById("drop");
+      const after = [zone.classList.contains("over")];
+      for (const type of ["dragenter", "dragleave"]) {
+        zone.dispatchEvent(new DragEvent(type, { bubbles: true, cancelable: true }));
+        after.push(zone.classList.contains("over"));
+      }
+      return after;
+    });
+    assert.deepEqual(highlighted, [false, true, false]);
   });
 
   test("the page takes a drag, wherever it enters and passes", async () => {
