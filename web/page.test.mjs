@@ -19,7 +19,7 @@ import { connect, createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { pathToFileURL } from "node:url";
-import { after, before, describe, test } from "node:test";
+import { after, afterEach, before, describe, test } from "node:test";
 
 const require = createRequire(join(process.env.GREMSEL_WEB_NPM, "package.json"));
 const puppeteer = require("puppeteer-core");
@@ -369,6 +369,15 @@ class WebKitEngine {
   }
 }
 
+// After every test of a suite: the page asked for nothing but itself, and
+// met no error.
+function checkEveryPage(engine) {
+  afterEach(async () => {
+    assert.deepEqual(await engine.resources(), [], "requests");
+    assert.deepEqual(await engine.pageErrors(), [], "page errors");
+  });
+}
+
 // Picks the file at `path` and returns what the page shows once the run
 // has ended. The status is emptied first, as each run empties it at its
 // start, so that only this run's end can fill it.
@@ -387,6 +396,7 @@ for (const name of ENGINES) {
   describe(name, () => {
     before(() => engine.start());
     after(() => engine.stop());
+    checkEveryPage(engine);
 
     test("the page's button opens the file chooser, by keyboard and by mouse", async () => {
       await engine.open();
@@ -427,12 +437,14 @@ for (const name of ENGINES) {
     });
 
     test("names show as the PC drew them, control bytes as its glyphs", async () => {
+      await engine.open();
       const shown = await pick(engine, scoreFile("pc-names.top", PC_NAMES));
       assert.equal(shown.listing, PC_NAMES_SHOWN);
       assert.equal(shown.status, "0");
     });
 
     test("picking the same file again after a new game shows the new table", async () => {
+      await engine.open();
       const path = scoreFile("MORVAX.TOP", table([[100, 10, "eerst"]]));
       assert.equal((await pick(engine, path)).listing, " Top   100, gem.    10 pnt. van eerst\n");
       // The same name and size, as after the game rewrote its table.
@@ -440,10 +452,6 @@ for (const name of ENGINES) {
       assert.equal((await pick(engine, path)).listing, " Top   200, gem.    20 pnt. van later\n");
     });
 
-    test("nothing is requested but the page, and no error is logged", async () => {
-      assert.deepEqual(await engine.resources(), []);
-      assert.deepEqual(await engine.pageErrors(), []);
-    });
   });
 }
 
@@ -553,7 +561,7 @@ for (const name of ENGINES) {
     describe(`${name}, the browser set to ${spoken.preferred.join(", ")}, ${spoken.scheme}`, () => {
       before(() => engine.start());
       after(() => engine.stop());
-      const seen = [];
+      checkEveryPage(engine);
 
       test(`the page speaks ${language}`, async () => {
         await engine.open();
@@ -565,10 +573,10 @@ for (const name of ENGINES) {
         }));
         assert.deepEqual(page, { lang: language, title: spoken.title, heading: spoken.title,
           intro: spoken.intro, button: spoken.button });
-        seen.push(await engine.evaluate(pageWords));
       });
 
       test(`the focus ring stands out on the ${spoken.scheme} page, and the button fits a thumb`, async () => {
+        await engine.open();
         await focusByTab(engine, "choose");
         const ring = await engine.evaluate(ringOf, "choose");
         assert.equal(ring.scheme, spoken.scheme);
@@ -580,6 +588,7 @@ for (const name of ENGINES) {
       });
 
       test("a file that is not a score table is said to be one, first", async () => {
+        await engine.open();
         const shown = await pick(engine, scoreFile("screenshot.png", PNG));
         assert.equal(shown.countNote, spoken.png);
         assert.equal(shown.folded, false);
@@ -590,39 +599,39 @@ for (const name of ENGINES) {
           return { width: box.width, height: box.height };
         });
         assert.ok(fold.width >= 44 && fold.height >= 44, JSON.stringify(fold));
-        seen.push(await engine.evaluate(pageWords));
       });
 
       test("a file too short is said to be so, and a table with no entries is", async () => {
+        await engine.open();
         const short = await pick(engine, scoreFile("one.top", Buffer.from([1])));
         assert.deepEqual([short.shortNote, short.empty], [spoken.short, false]);
-        seen.push(await engine.evaluate(pageWords));
         const none = await pick(engine, scoreFile("none.top", table([])));
         assert.deepEqual([none.shortNote, none.empty], [null, true]);
         assert.equal(await engine.evaluate(() => document.getElementById("empty").textContent),
           spoken.empty);
-        seen.push(await engine.evaluate(pageWords));
       });
 
       test("the key names each label on a line of its own", async () => {
+        await engine.open();
         await pick(engine, join(EXAMPLES, "MORVAX.TOP"));
         const key = await engine.evaluate(() => [document.querySelector("#legend h2").textContent,
           ...[...document.querySelectorAll("#legend dd")].map((meaning) => meaning.textContent)]);
         assert.deepEqual(key, spoken.key);
-        seen.push(await engine.evaluate(pageWords));
       });
 
       if (language === "nl") {
-        test("no English word of the page's own shows in Dutch", () => {
+        test("no English word of the page's own shows in Dutch", async () => {
+          await engine.open();
+          const seen = [await engine.evaluate(pageWords)];
+          for (const [file, bytes] of [["screenshot.png", PNG], ["one.top", Buffer.from([1])],
+            ["none.top", table([])], ["MORVAX.TOP", readFileSync(join(EXAMPLES, "MORVAX.TOP"))]]) {
+            await pick(engine, scoreFile(file, bytes));
+            seen.push(await engine.evaluate(pageWords));
+          }
           const english = [...wordsOf(seen.join(" "))].filter((word) => ENGLISH_ONLY.includes(word));
           assert.deepEqual(english, []);
         });
       }
-
-      test("nothing is requested but the page, and no error is logged", async () => {
-        assert.deepEqual(await engine.resources(), []);
-        assert.deepEqual(await engine.pageErrors(), []);
-      });
     });
   }
 }
@@ -633,6 +642,7 @@ describe("the page in chromium", { skip: !ENGINES.includes("chromium") }, () => 
   const engine = new PuppeteerEngine("chromium");
   before(() => engine.start());
   after(() => engine.stop());
+  checkEveryPage(engine);
 
   test("before a pick the page says what to do and shows no exit status", async () => {
     await engine.open();
@@ -647,6 +657,7 @@ describe("the page in chromium", { skip: !ENGINES.includes("chromium") }, () => 
   });
 
   test("the live regions are rendered while empty", async () => {
+    await engine.open();
     const shown = await engine.evaluate(() =>
       ["listing", "messages"].map((id) => getComputedStyle(document.getElementById(id)).display));
     assert.deepEqual(shown, ["block", "block"]);
@@ -670,6 +681,7 @@ describe("the page in chromium", { skip: !ENGINES.includes("chromium") }, () => 
   ];
   for (const [file, bytes, warning, said, lists, empty] of sizes) {
     test(`a file too short is not taken for an empty table: ${file}`, async () => {
+      await engine.open();
       const shown = await pick(engine, scoreFile(file, bytes));
       assert.equal(shown.shortNote, warning);
       assert.equal(shown.picked, said);
@@ -697,6 +709,7 @@ describe("the page in chromium", { skip: !ENGINES.includes("chromium") }, () => 
   ];
   for (const [file, bytes, note, folded] of counts) {
     test(`a count outside 0 to 20 is said first, its rows folded away: ${file}`, async () => {
+      await engine.open();
       const shown = await pick(engine, scoreFile(file, bytes));
       assert.equal(shown.countNote, note);
       assert.equal(shown.folded, folded);
@@ -715,6 +728,7 @@ describe("the page in chromium", { skip: !ENGINES.includes("chromium") }, () => 
   }
 
   test("the legend explains the Dutch labels under a listing", async () => {
+    await engine.open();
     const shown = await pick(engine, join(EXAMPLES, "MORVAX.TOP"));
     assert.equal(shown.legend, true);
     const key = await engine.evaluate(() => ({
@@ -730,6 +744,7 @@ describe("the page in chromium", { skip: !ENGINES.includes("chromium") }, () => 
   });
 
   test("a sparse file of 1 GiB is read no further than its first 4 KiB", async () => {
+    await engine.open();
     await engine.evaluate(() => { window.gremselAsked = []; });
     const shown = await pick(engine, scoreFile("huge.top", 1024 ** 3));
     assert.equal(shown.status, "0");
@@ -929,6 +944,7 @@ describe("the page on a phone", { skip: !ENGINES.includes("chromium") }, () => {
   const engine = new PuppeteerEngine("chromium");
   before(() => engine.start());
   after(() => engine.stop());
+  checkEveryPage(engine);
 
   test("a touch screen is not asked to drop a file; a mouse is", async () => {
     await engine.open();
@@ -979,6 +995,7 @@ describe("the listing's box", { skip: !ENGINES.includes("chromium") }, () => {
   const engine = new PuppeteerEngine("chromium");
   before(() => engine.start());
   after(() => engine.stop());
+  checkEveryPage(engine);
   const box = () => engine.evaluate(() => {
     const listing = document.getElementById("listing");
     return { height: listing.getBoundingClientRect().height,
@@ -1008,6 +1025,7 @@ describe("accessibility (axe-core, every rule)", { skip: !ENGINES.includes("chro
   const axe = readFileSync(require.resolve("axe-core/axe.min.js"), "utf8");
   before(() => engine.start());
   after(() => engine.stop());
+  checkEveryPage(engine);
 
   const states = {
     "before a pick": async () => engine.open(),
