@@ -22,6 +22,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -1492,6 +1493,92 @@ TEST(EndToEndRace, PipeSwappedInUnderTheNameIsNeverWaitedOn)
         EXPECT_EQ(waitpid(swapper, &swapper_status, WNOHANG), 0) << "the swaps stopped";
     }
     std::printf("%d runs listed the table, %d refused the pipe\n", listed, refused);
+    fs::remove_all(base);
+}
+
+// Whether `pid` waits in a write to its standard output, as /proc says:
+// the call's number, then its first argument, the descriptor. (musl's
+// stdio writes with writev.)
+bool waits_in_output_write(pid_t pid)
+{
+    std::ifstream call("/proc/" + std::to_string(pid) + "/syscall");
+    long number = -1;
+    std::string descriptor;
+    return call >> number >> descriptor && (number == SYS_write || number == SYS_writev) &&
+           descriptor == "0x1";
+}
+
+// A pipe that takes no more: the program's first write to it waits until
+// the test reads.
+struct full_pipe {
+    int reader = -1;
+    int writer = -1;
+    std::size_t filled = 0;
+};
+
+full_pipe make_full_pipe()
+{
+    full_pipe made;
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0 || fcntl(ends[1], F_SETFL, O_NONBLOCK) != 0) {
+        return made;
+    }
+    made.reader = ends[0];
+    made.writer = ends[1];
+    const std::string chunk(256, 'x');
+    for (ssize_t put = 0; (put = write(made.writer, chunk.data(), chunk.size())) > 0;) {
+        made.filled += static_cast<std::size_t>(put);
+    }
+    (void)fcntl(made.writer, F_SETFL, 0);
+    return made;
+}
+
+// The score file is closed before the first byte of the listing goes out,
+// whatever call writes it: with standard output a pipe that is full
+// already, the program stops in its first write, and then no descriptor of
+// its names the file. The listing follows once the pipe is drained. (Into a
+// pipe the C library hands the listing on at its end; a terminal, which
+// gets each line at once, fills at a pace of the kernel's own, so no case
+// stops a program on one.)
+TEST(EndToEndOrder, ScoreFileIsClosedBeforeTheFirstWrite)
+{
+    if (program_target() != target::posix || !fs::exists("/proc/self/syscall")) {
+        GTEST_SKIP() << "only /proc shows a POSIX program's descriptors and the call it waits in";
+    }
+    std::string base_template = (fs::temp_directory_path() / "gremsel-order-XXXXXX").string();
+    ASSERT_NE(mkdtemp(base_template.data()), nullptr) << std::strerror(errno);
+    const fs::path base = base_template;
+    const fs::path work = base / "work";
+    fs::create_directory(work);
+    write_whole(work / "MORVAX.TOP", SAMPLE);
+    const full_pipe output = make_full_pipe();
+    ASSERT_GE(output.writer, 0) << std::strerror(errno);
+    ASSERT_GT(output.filled, 0U);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        exec_program(work, base / "stdout", base / "stderr", output.writer,
+                     e2e_case{"Order", {}, "", "", 0});
+    }
+    close(output.writer);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    bool waiting = false;
+    while (!(waiting = waits_in_output_write(pid)) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_TRUE(waiting) << "the program never came to wait in its write";
+    std::error_code gone;
+    for (const auto &entry :
+         fs::directory_iterator(fs::path("/proc") / std::to_string(pid) / "fd", gone)) {
+        EXPECT_NE(fs::read_symlink(entry.path(), gone).filename(), "MORVAX.TOP")
+            << entry.path() << " names the score file";
+    }
+    const std::string out = drain(output.reader);
+    close(output.reader);
+    int wait_status = 0;
+    ASSERT_EQ(waitpid(pid, &wait_status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 0);
+    EXPECT_EQ(out, std::string(output.filled, 'x') + with_line_ends(SAMPLE_OUT));
     fs::remove_all(base);
 }
 
