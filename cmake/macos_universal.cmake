@@ -31,3 +31,11 @@ add_test(NAME macos_program COMMAND "${GREMSEL_PYTHON3}"
   "${PROJECT_SOURCE_DIR}/tests/check_macho.py" "${GREMSEL_MACOS_PROGRAM}")
 add_test(NAME macos_program_check COMMAND "${GREMSEL_PYTHON3}"
   "${PROJECT_SOURCE_DIR}/tests/check_macho_test.py" "${GREMSEL_MACOS_PROGRAM}")
+# After the package step: the Mac download holds the program checked above,
+# still executable, beside its manual page, README and licence.
+set(macos_zip_name "gremsel-${PROJECT_VERSION}-macos")
+gremsel_add_archive_test(macos_zip "${PROJECT_BINARY_DIR}/${macos_zip_name}.zip"
+  TOP ${macos_zip_name}
+  MEMBERS gremsel gremsel.1 README.txt LICENSE.txt
+  SAME "gremsel=${GREMSEL_MACOS_PROGRAM}"
+  EXECUTABLE gremsel)

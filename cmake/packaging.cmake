@@ -28,6 +28,20 @@ elseif(WIN32)
   if(GREMSEL_WEB_PAGE)
     install(FILES "${GREMSEL_WEB_PAGE}" DESTINATION .)
   endif()
+  # After the package step: the download holds the program, its texts in
+  # CR LF, and the page it was given as it was given.
+  enable_testing()
+  set(windows_texts README.txt LICENSE.txt morvax_top.ksy)
+  set(windows_page "")
+  if(GREMSEL_WEB_PAGE)
+    set(windows_page "gremsel.html=${GREMSEL_WEB_PAGE}")
+  endif()
+  gremsel_add_archive_test(windows_zip
+    "${PROJECT_BINARY_DIR}/gremsel-${PROJECT_VERSION}-win64.zip"
+    TOP "gremsel-${PROJECT_VERSION}-win64"
+    MEMBERS gremsel.exe ${windows_texts} $<$<BOOL:${GREMSEL_WEB_PAGE}>:gremsel.html>
+    SAME ${windows_page}
+    CRLF ${windows_texts})
 elseif(NOT GREMSEL_PLATFORM STREQUAL "dos")
   install(TARGETS gremsel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
