@@ -187,6 +187,8 @@ void wait_for_key()
     if (wait_ended == nullptr || SetConsoleCtrlHandler(end_wait, TRUE) == 0) {
         return;
     }
+    // Before the prompt shows: a key pressed once it shows is kept.
+    (void)FlushConsoleInputBuffer(input);
     HANDLE screen =
         CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                     nullptr, OPEN_EXISTING, 0, nullptr);
@@ -198,7 +200,6 @@ void wait_for_key()
         }
         CloseHandle(screen);
     }
-    (void)FlushConsoleInputBuffer(input);
     HANDLE const waits[] = {input, wait_ended};
     INPUT_RECORD event{};
     DWORD events = 0;

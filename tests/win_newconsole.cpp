@@ -14,9 +14,9 @@
 //   input-file   standard input is a file (this program)
 //   shared       cmd /c PROGRAM on the new console, which the two then share
 //
-// A program still running after START_MS is waiting: what its console then
-// shows goes to our standard output, one line a row without trailing
-// blanks, and INPUT is typed on it, one of
+// A program that shows its prompt (a last row that ends in " . . .") is
+// waiting: what its console then shows goes to our standard output, one
+// line a row without trailing blanks, and INPUT is typed on it, one of
 //   x, enter, esc, tab, backspace
 //                that key (x when INPUT is left out)
 //   ctrl-c, ctrl-break
@@ -33,6 +33,12 @@
 //
 // Our exit code is the program's, or one of the codes below. Needs wine's
 // null graphics driver, or a console that works without a display.
+//
+// The console is made here and handed to the program, started suspended;
+// we leave it before the program runs, keeping handles to its screen and
+// input, through which we read and type without being attached, so that
+// the program is alone on it whenever it counts. Only a signal needs us on
+// the console, and only once the prompt shows, long after the count.
 #include <algorithm>
 #include <cstddef>
 #include <cwchar>
@@ -47,6 +53,7 @@ namespace {
 
 constexpr DWORD SIGNAL_REFUSED = 122; // the console would not send the signal
 constexpr DWORD ENDED_EARLY = 123;    // ended at an input that is not the key
+constexpr DWORD NEVER_PROMPTED = 124; // still running, and no prompt shows
 constexpr DWORD ENDED_UNASKED = 125;  // ended before a key was typed
 constexpr DWORD KEY_IGNORED = 126;    // still running after the key
 constexpr DWORD NOT_RUN = 127;
@@ -55,18 +62,12 @@ constexpr DWORD NOT_RUN = 127;
 // console, GetStdHandle would give that console's.
 HANDLE our_error;
 
-constexpr DWORD POLL_MS = 100;
+constexpr DWORD POLL_MS = 20;
 constexpr DWORD INPUT_POLL_MS = 10;
-// Reading the screen attaches us to the program's console, and the program
-// does not wait when it finds another process there as it starts. So nothing
-// attaches before it has run this long: a run that does not wait ends within
-// milliseconds, and this leaves room for wine's start on a loaded machine.
-constexpr DWORD START_MS = 5000;
-// How long the screen must stay the same before the program counts as
-// waiting: its listing and its prompt come out within a few milliseconds.
-constexpr DWORD SETTLE_MS = 700;
 // Generous, since wine may start slowly on a loaded machine.
 constexpr DWORD LIMIT_MS = 30000;
+// How the prompt's row ends, in either of its languages.
+constexpr wchar_t PROMPT_END[] = L" . . .";
 
 enum class start { explorer, output_file, stdout_file, input_nul, input_file, shared };
 enum class input {
@@ -207,36 +208,29 @@ DWORD pending_input(HANDLE console)
     return events;
 }
 
-// The screen of the program's console, or an empty string when it has none
-// any more. Rows past the last one written are left out.
-std::wstring read_screen(DWORD process)
+// What the console's screen shows, through `screen`, a handle to it that
+// we kept. Rows past the last one written are left out.
+std::wstring read_screen(HANDLE screen)
 {
     std::wstring text;
-    if (AttachConsole(process) == 0) {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (GetConsoleScreenBufferInfo(screen, &info) == 0) {
         return text;
     }
-    HANDLE screen = open_console(L"CONOUT$");
-    CONSOLE_SCREEN_BUFFER_INFO info{};
-    if (screen != INVALID_HANDLE_VALUE && GetConsoleScreenBufferInfo(screen, &info) != 0) {
-        std::wstring row(static_cast<std::size_t>(info.dwSize.X), L' ');
-        std::wstring rows;
-        for (SHORT y = 0; y <= info.dwCursorPosition.Y; ++y) {
-            DWORD got = 0;
-            ReadConsoleOutputCharacterW(screen, row.data(), static_cast<DWORD>(row.size()),
-                                        COORD{0, y}, &got);
-            std::wstring line = row.substr(0, got);
-            line.erase(line.find_last_not_of(L' ') + 1);
-            rows += line + L'\n';
-        }
-        text = rows.substr(0, rows.find_last_not_of(L'\n') + 1);
-        if (!text.empty()) {
-            text += L'\n';
-        }
+    std::wstring row(static_cast<std::size_t>(info.dwSize.X), L' ');
+    std::wstring rows;
+    for (SHORT y = 0; y <= info.dwCursorPosition.Y; ++y) {
+        DWORD got = 0;
+        ReadConsoleOutputCharacterW(screen, row.data(), static_cast<DWORD>(row.size()), COORD{0, y},
+                                    &got);
+        std::wstring line = row.substr(0, got);
+        line.erase(line.find_last_not_of(L' ') + 1);
+        rows += line + L'\n';
     }
-    if (screen != INVALID_HANDLE_VALUE) {
-        CloseHandle(screen);
+    text = rows.substr(0, rows.find_last_not_of(L'\n') + 1);
+    if (!text.empty()) {
+        text += L'\n';
     }
-    FreeConsole();
     return text;
 }
 
@@ -259,12 +253,11 @@ void write_utf8(HANDLE out, const std::wstring &text)
     WriteFile(out, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
 }
 
-// Types the events one by one, each read by the program before the next,
-// which must still be running once each is read; then Enter, which it
-// must read to end.
-DWORD type_not_keys(HANDLE console, HANDLE process)
+// Types `events` one by one, each read by the program before the next,
+// which must still be running once each is read; 0 when it was.
+DWORD type_each_read(HANDLE console, HANDLE process, const std::vector<INPUT_RECORD> &events)
 {
-    for (const INPUT_RECORD &event : not_keys()) {
+    for (const INPUT_RECORD &event : events) {
         if (!write_input(console, {event})) {
             return NOT_RUN;
         }
@@ -273,6 +266,16 @@ DWORD type_not_keys(HANDLE console, HANDLE process)
                 return ENDED_EARLY;
             }
         }
+    }
+    return 0;
+}
+
+// The events that are not the key, each read while the program goes on
+// waiting; then Enter, which it must read to end.
+DWORD type_not_keys(HANDLE console, HANDLE process)
+{
+    if (const DWORD verdict = type_each_read(console, process, not_keys())) {
+        return verdict;
     }
     // The key's press alone, so that nothing is left unread after it.
     if (!write_input(console, {key_event(VK_RETURN, L'\r', true)})) {
@@ -291,66 +294,81 @@ BOOL WINAPI pass_over_signal(DWORD /*signal*/)
     return TRUE;
 }
 
-// Types or sends INPUT; 0 when it went out, and for not-keys when the
-// program read each of them in turn.
-DWORD send_input(HANDLE console, HANDLE process, input what)
+// Sends a signal to every process on the program's console, which we join
+// for it, the program having counted long before; 0 when it went out.
+DWORD send_signal(DWORD process, DWORD signal)
 {
-    if (what == input::not_keys) {
-        return type_not_keys(console, process);
-    }
-    if (what == input::ctrl_c_event || what == input::ctrl_break_event) {
-        // The signal reaches us too, being on the console.
-        SetConsoleCtrlHandler(pass_over_signal, TRUE);
-        const DWORD signal = what == input::ctrl_c_event ? CTRL_C_EVENT : CTRL_BREAK_EVENT;
-        if (GenerateConsoleCtrlEvent(signal, 0) == 0) {
-            const std::wstring why = L"newcons: the console refused the signal, error " +
-                                     std::to_wstring(GetLastError());
-            write_utf8(our_error, why + L"\n");
-            return SIGNAL_REFUSED;
-        }
-        return 0;
-    }
-    return write_input(console, typed(what)) ? 0 : NOT_RUN;
-}
-
-// Types INPUT on the waiting program's console and waits for it to end;
-// 0 when it ended as it should.
-DWORD give_input(const PROCESS_INFORMATION &child, input what)
-{
-    if (AttachConsole(child.dwProcessId) == 0) {
+    if (AttachConsole(process) == 0) {
         return ENDED_UNASKED;
     }
-    HANDLE console = open_console(L"CONIN$");
-    DWORD verdict =
-        console == INVALID_HANDLE_VALUE ? NOT_RUN : send_input(console, child.hProcess, what);
-    if (verdict == 0 && !has_ended(child.hProcess, LIMIT_MS)) {
-        verdict = KEY_IGNORED;
-    }
-    if (console != INVALID_HANDLE_VALUE) {
-        CloseHandle(console);
+    // The signal reaches us too, being on the console.
+    SetConsoleCtrlHandler(pass_over_signal, TRUE);
+    DWORD verdict = 0;
+    if (GenerateConsoleCtrlEvent(signal, 0) == 0) {
+        const std::wstring why =
+            L"newcons: the console refused the signal, error " + std::to_wstring(GetLastError());
+        write_utf8(our_error, why + L"\n");
+        verdict = SIGNAL_REFUSED;
     }
     FreeConsole();
     return verdict;
 }
 
-// Starts the program on a new console that already holds a key typed
-// ahead: made by us, handed to the program started suspended, and left
-// before it runs, so that it is alone on the console when it takes its
-// count, as on a console of its own.
-bool start_typed_ahead(wchar_t *line, STARTUPINFOW *startup, PROCESS_INFORMATION *child)
+// Types or sends INPUT on the waiting program's console and waits for it to
+// end; 0 when it ended as it should.
+DWORD give_input(const PROCESS_INFORMATION &child, HANDLE input_handle, input what)
+{
+    // Typed ahead: first a lone Shift, which the program reads only after
+    // whatever it left in its input; read, and the program still waiting,
+    // then the key typed ahead was dropped, not taken.
+    DWORD verdict = what == input::typed_ahead ? type_each_read(input_handle, child.hProcess,
+                                                                {key_event(VK_SHIFT, L'\0', true)})
+                                               : 0;
+    if (verdict == 0 && what == input::not_keys) {
+        verdict = type_not_keys(input_handle, child.hProcess);
+    } else if (verdict == 0 && (what == input::ctrl_c_event || what == input::ctrl_break_event)) {
+        verdict = send_signal(child.dwProcessId,
+                              what == input::ctrl_c_event ? CTRL_C_EVENT : CTRL_BREAK_EVENT);
+    } else if (verdict == 0 && !write_input(input_handle, typed(what))) {
+        verdict = NOT_RUN;
+    }
+    if (verdict == 0 && !has_ended(child.hProcess, LIMIT_MS)) {
+        verdict = KEY_IGNORED;
+    }
+    return verdict;
+}
+
+// The console's screen and input, through handles we keep after leaving it.
+struct console_handles {
+    HANDLE screen = INVALID_HANDLE_VALUE;
+    HANDLE input = INVALID_HANDLE_VALUE;
+};
+
+// Starts the program on a new console of its own, which holds a key typed
+// ahead when `type_ahead` says so: made by us, handed to the program
+// started suspended, and left before it runs (see the top of this file).
+bool start_on_own_console(wchar_t *line, STARTUPINFOW *startup, bool type_ahead,
+                          console_handles *kept, PROCESS_INFORMATION *child)
 {
     if (AllocConsole() == 0) {
         return false;
     }
-    HANDLE console = open_console(L"CONIN$");
-    const bool typed_all =
-        console != INVALID_HANDLE_VALUE && write_input(console, stroke('X', L'x'));
-    if (console != INVALID_HANDLE_VALUE) {
-        CloseHandle(console);
+    kept->screen = open_console(L"CONOUT$");
+    kept->input = open_console(L"CONIN$");
+    // The streams a case leaves alone are the new console's.
+    if ((startup->dwFlags & STARTF_USESTDHANDLES) != 0) {
+        for (HANDLE *stream : {&startup->hStdInput, &startup->hStdOutput, &startup->hStdError}) {
+            if (*stream == nullptr) {
+                *stream = inheritable(stream == &startup->hStdInput ? kept->input : kept->screen);
+            }
+        }
     }
+    const bool ready = kept->screen != INVALID_HANDLE_VALUE &&
+                       kept->input != INVALID_HANDLE_VALUE &&
+                       (!type_ahead || write_input(kept->input, stroke('X', L'x')));
     const bool started =
-        typed_all && CreateProcessW(nullptr, line, nullptr, nullptr, TRUE, CREATE_SUSPENDED,
-                                    nullptr, nullptr, startup, child) != 0;
+        ready && CreateProcessW(nullptr, line, nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr,
+                                nullptr, startup, child) != 0;
     FreeConsole();
     return started && ResumeThread(child->hThread) != static_cast<DWORD>(-1);
 }
@@ -362,24 +380,26 @@ DWORD exit_code(HANDLE process)
     return code;
 }
 
-// Waits until the program's screen has stayed the same for a while, with
-// something on it, and returns it; empty when the program ended first.
-std::wstring settled_screen(const PROCESS_INFORMATION &child)
+bool ends_with_prompt(const std::wstring &screen)
 {
-    std::wstring last;
-    DWORD unchanged = 0;
+    const std::size_t size = std::size(PROMPT_END) - 1;
+    return screen.size() > size && screen.compare(screen.size() - size - 1, size, PROMPT_END) == 0;
+}
+
+// The program's screen once its prompt shows; empty when it ended first, or
+// never prompted.
+std::wstring prompted_screen(const PROCESS_INFORMATION &child, HANDLE screen)
+{
     for (DWORD waited = 0; waited < LIMIT_MS; waited += POLL_MS) {
         if (has_ended(child.hProcess, POLL_MS)) {
             return L"";
         }
-        std::wstring now = read_screen(child.dwProcessId);
-        unchanged = now == last && !now.empty() ? unchanged + POLL_MS : 0;
-        last = now;
-        if (unchanged >= SETTLE_MS) {
+        std::wstring now = read_screen(screen);
+        if (ends_with_prompt(now)) {
             return now;
         }
     }
-    return last;
+    return L"";
 }
 
 } // namespace
@@ -398,9 +418,8 @@ int wmain(int argc, wchar_t **argv)
     if (how == start::shared) {
         line = L"cmd.exe /c " + line;
     }
-    // wine fills each standard handle left null with the new console's, so
-    // only the ones a case changes are handed over; Windows would leave the
-    // others null.
+    // Only the streams a case changes are set here; the others are the new
+    // console's (start_on_own_console).
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     switch (how) {
@@ -429,27 +448,24 @@ int wmain(int argc, wchar_t **argv)
     // Our own console, if any, must not be shared with the program.
     FreeConsole();
     PROCESS_INFORMATION child{};
-    const bool started =
-        what == input::typed_ahead
-            ? start_typed_ahead(line.data(), &startup, &child)
-            : CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NEW_CONSOLE,
-                             nullptr, nullptr, &startup, &child) != 0;
-    if (!started) {
+    console_handles kept;
+    if (!start_on_own_console(line.data(), &startup, what == input::typed_ahead, &kept, &child)) {
         if (child.hProcess != nullptr) {
             TerminateProcess(child.hProcess, NOT_RUN);
         }
         return static_cast<int>(NOT_RUN);
     }
-    // Ended by now, it did not wait.
-    if (has_ended(child.hProcess, START_MS)) {
-        return static_cast<int>(exit_code(child.hProcess));
-    }
-    const std::wstring screen = settled_screen(child);
-    if (has_ended(child.hProcess)) {
+    // Ended with no prompt, it did not wait.
+    const std::wstring screen = prompted_screen(child, kept.screen);
+    if (screen.empty()) {
+        if (!has_ended(child.hProcess)) {
+            TerminateProcess(child.hProcess, NEVER_PROMPTED);
+            return static_cast<int>(NEVER_PROMPTED);
+        }
         return static_cast<int>(exit_code(child.hProcess));
     }
     write_utf8(report, screen);
-    const DWORD verdict = give_input(child, what);
+    const DWORD verdict = give_input(child, kept.input, what);
     if (verdict != 0) {
         TerminateProcess(child.hProcess, verdict);
         return static_cast<int>(verdict);
