@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -284,6 +285,9 @@ struct e2e_case {
     // The program starts with standard input closed, so that the first
     // descriptor it opens is 0.
     bool stdin_closed = false;
+    // `locale` is made for the run, from Debian's locales, into a LOCPATH
+    // of its own: a system need not have it.
+    bool made_locale = false;
 };
 
 e2e_case requiring(e2e_case c, needs requirement)
@@ -340,6 +344,12 @@ e2e_case on_terminal(e2e_case c, const char *locale,
     return c;
 }
 
+e2e_case in_made_locale(e2e_case c)
+{
+    c.made_locale = true;
+    return c;
+}
+
 e2e_case without_stdin(e2e_case c)
 {
     c.stdin_closed = true;
@@ -378,6 +388,46 @@ bool launcher_makes_fault(const e2e_case &c)
         return c.meets == fault::write_error && c.out == output_to::terminal;
     case target::posix:
         return c.meets == fault::close_io_error || c.meets == fault::close_no_space;
+    }
+    return false;
+}
+
+// Whether the ELF program at `path` names a program interpreter (the
+// dynamic loader), as every program but a static one does.
+bool has_program_interpreter(const std::string &path)
+{
+    constexpr std::uint32_t PT_INTERP_TYPE = 3;
+    std::ifstream file(path, std::ios::binary);
+    std::string elf(64, '\0');
+    if (!file.read(elf.data(), static_cast<std::streamsize>(elf.size())) ||
+        elf.compare(0, 4,
+                    "\x7f"
+                    "ELF") != 0) {
+        return false;
+    }
+    const bool wide = elf[4] == 2;
+    const bool big_endian = elf[5] == 2;
+    const auto field = [&](std::size_t at, std::size_t size, const std::string &from) {
+        std::uint64_t value = 0;
+        for (std::size_t i = 0; i < size; ++i) {
+            const auto byte =
+                static_cast<unsigned char>(from[at + (big_endian ? i : size - 1 - i)]);
+            value = value << 8U | byte;
+        }
+        return value;
+    };
+    const std::uint64_t table = wide ? field(0x20, 8, elf) : field(0x1C, 4, elf);
+    const std::uint64_t entry_size = field(wide ? 0x36 : 0x2A, 2, elf);
+    const std::uint64_t entries = field(wide ? 0x38 : 0x2C, 2, elf);
+    std::string entry(static_cast<std::size_t>(entry_size), '\0');
+    for (std::uint64_t i = 0; i < entries; ++i) {
+        file.seekg(static_cast<std::streamoff>(table + i * entry_size));
+        if (!file.read(entry.data(), static_cast<std::streamsize>(entry.size()))) {
+            return false;
+        }
+        if (field(0, 4, entry) == PT_INTERP_TYPE) {
+            return true;
+        }
     }
     return false;
 }
@@ -425,6 +475,12 @@ const char *reason_to_skip(const e2e_case &c)
     }
     if (!c.cpu.empty() && t != target::dos) {
         return "only the DOS program is run on the PCs before the 386";
+    }
+    if (c.made_locale && t != target::posix) {
+        return "a locale made here is for a POSIX C library";
+    }
+    if (c.made_locale && !has_program_interpreter(program().executable)) {
+        return "a static program's C library, musl, knows no code set but UTF-8";
     }
     if (c.stdin_closed && t != target::posix) {
         return "only a POSIX program is started here with its descriptor 0 closed";
@@ -527,6 +583,29 @@ class lease_holder {
     bool held = false;
 };
 
+// Makes the locale `name` (language.charmap) under `folder` from Debian's
+// locales; false when it cannot be made here.
+bool make_locale(const fs::path &folder, const std::string &name)
+{
+    const std::size_t dot = name.find('.');
+    fs::create_directories(folder);
+    const std::string language = name.substr(0, dot);
+    const std::string charmap = name.substr(dot + 1);
+    const std::string made = (folder / name).string();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int quiet = open("/dev/null", O_WRONLY);
+        (void)dup2(quiet, STDOUT_FILENO);
+        (void)dup2(quiet, STDERR_FILENO);
+        execlp("localedef", "localedef", "-c", "-i", language.c_str(), "-f", charmap.c_str(),
+               made.c_str(), static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+}
+
 // Names the case in test output instead of dumping its bytes.
 void PrintTo(const e2e_case &c, std::ostream *os)
 {
@@ -551,12 +630,21 @@ void write_whole(const fs::path &path, const std::string &bytes)
         .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+// Where a case's made locale is kept: beside its folder, not in it.
+fs::path locales_of(const fs::path &work)
+{
+    return work.parent_path() / "locales";
+}
+
 // Standard input is empty, and nothing of the test's own streams leaks in.
 [[noreturn]] void exec_program(const fs::path &work, const fs::path &out_file,
                                const fs::path &err_file, int terminal_fd, const e2e_case &c)
 {
     const std::vector<std::string> &args = c.args;
     if (!c.locale.empty() && setenv("LC_ALL", c.locale.c_str(), 1) != 0) {
+        _exit(126);
+    }
+    if (c.made_locale && setenv("LOCPATH", locales_of(work).c_str(), 1) != 0) {
         _exit(126);
     }
     const bool host_fault = !launcher_makes_fault(c);
@@ -897,6 +985,11 @@ TEST_P(EndToEnd, Run)
     const fs::path base = base_template;
     const fs::path work = base / "work";
     fs::create_directory(work);
+    if (c.made_locale && !make_locale(locales_of(work), c.locale)) {
+        fs::remove_all(base);
+        GTEST_SKIP() << "the locale " << c.locale
+                     << " cannot be made here (localedef, and Debian's locales)";
+    }
 
     std::vector<snapshot> files;
     for (const dir_entry &entry : c.entries) {
@@ -1041,6 +1134,15 @@ const std::string CONTROL_NAMES_ON_UTF8_TERMINAL =
     " Top     5, gem.     6 pnt. van a\u266ab\u25d9c\u25cbd\n"
     " Top     7, gem.     8 pnt. van \u2192\u2302\u263a\u25bc\n"
     " Top     9, gem.    10 pnt. van No\u00ebl \u00c7\u0398\u00a0\n";
+
+// On a terminal of a code set other than UTF-8, every byte outside printable
+// ASCII of PC_NAMES (below) as '?'.
+const std::string PC_NAMES_AS_QUESTION_MARKS = " Top 39975, gem.  2884 pnt. van Dani?l\n"
+                                               " Top 31002, gem.  2550 pnt. van Zo?\n"
+                                               " Top 29500, gem.  2210 pnt. van Chlo?\n"
+                                               " Top 27640, gem.  1980 pnt. van J?rg M?ller\n"
+                                               " Top 12005, gem.   975 pnt. van Fran?ois\n"
+                                               " Top   950, gem.    95 pnt. van ?????\n";
 
 // Names as a Dutch, German or French player typed them into the game, in
 // the PC's code page 437, and one of the control bytes that would drive a
@@ -1237,15 +1339,17 @@ const std::vector<e2e_case> CASES = {
                 "C.UTF-8", PC_NAMES_ON_PC_SCREEN),
     on_terminal({"TerminalOfAnotherCodeSetShowsLettersAsQuestionMarks",
                  {file("MORVAX.TOP", PC_NAMES)},
-                 " Top 39975, gem.  2884 pnt. van Dani?l\n"
-                 " Top 31002, gem.  2550 pnt. van Zo?\n"
-                 " Top 29500, gem.  2210 pnt. van Chlo?\n"
-                 " Top 27640, gem.  1980 pnt. van J?rg M?ller\n"
-                 " Top 12005, gem.   975 pnt. van Fran?ois\n"
-                 " Top   950, gem.    95 pnt. van ?????\n",
+                 PC_NAMES_AS_QUESTION_MARKS,
                  "",
                  0},
                 "C", PC_NAMES_ON_PC_SCREEN),
+    // A code set whose name sorts after UTF-8's is another code set too.
+    in_made_locale(on_terminal({"TerminalOfVisciiShowsLettersAsQuestionMarks",
+                                {file("MORVAX.TOP", PC_NAMES)},
+                                PC_NAMES_AS_QUESTION_MARKS,
+                                "",
+                                0},
+                               "vi_VN.VISCII", PC_NAMES_ON_PC_SCREEN)),
     in_locale({"PipeKeepsEveryByteOfLetters",
                {file("MORVAX.TOP", PC_NAMES)},
                " Top 39975, gem.  2884 pnt. van Dani\x89l\n"
