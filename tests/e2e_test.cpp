@@ -1160,8 +1160,102 @@ const std::string PC_NAMES_ON_PC_SCREEN = " Top 39975, gem.  2884 pnt. van Dani\
                                           " Top 27640, gem.  1980 pnt. van J\x94rg M\x81ller\n"
                                           " Top 12005, gem.   975 pnt. van Fran\x87ois\n"
                                           " Top   950, gem.    95 pnt. van ????\x9b\n";
+const std::string PC_NAMES_ON_UTF8_TERMINAL =
+    " Top 39975, gem.  2884 pnt. van Dani\u00ebl\n"
+    " Top 31002, gem.  2550 pnt. van Zo\u00eb\n"
+    " Top 29500, gem.  2210 pnt. van Chlo\u00eb\n"
+    " Top 27640, gem.  1980 pnt. van J\u00f6rg M\u00fcller\n"
+    " Top 12005, gem.   975 pnt. van Fran\u00e7ois\n"
+    " Top   950, gem.    95 pnt. van \u2190\u266a\u25d9\u2022\u00a2\n";
+const std::string PC_NAMES_AS_STORED = " Top 39975, gem.  2884 pnt. van Dani\x89l\n"
+                                       " Top 31002, gem.  2550 pnt. van Zo\x89\n"
+                                       " Top 29500, gem.  2210 pnt. van Chlo\x89\n"
+                                       " Top 27640, gem.  1980 pnt. van J\x94rg M\x81ller\n"
+                                       " Top 12005, gem.   975 pnt. van Fran\x87ois\n"
+                                       " Top   950, gem.    95 pnt. van \x1b\r\n\x07\x9b\n";
+const std::string CONTROL_NAMES_AS_QUESTION_MARKS = " Top     1, gem.     2 pnt. van ?]0;owned?\n"
+                                                    " Top     3, gem.     4 pnt. van ?[2J?[Hfake\n"
+                                                    " Top     5, gem.     6 pnt. van a?b?c?d\n"
+                                                    " Top     7, gem.     8 pnt. van ????\n"
+                                                    " Top     9, gem.    10 pnt. van No?l ???\n";
 
-const std::vector<e2e_case> CASES = {
+// Each fixture of names on each kind of output: a terminal of another code
+// set, a UTF-8 terminal (the PC's own screen, under DOS, for both) and a
+// pipe, which gets the bytes as stored whatever the locale.
+std::vector<e2e_case> output_kind_cases()
+{
+    struct shown_as {
+        const char *title;
+        const std::string *out;
+    };
+    struct fixture_row {
+        const std::string *table;
+        const std::string *on_pc_screen;
+        shown_as other_code_set, utf8_terminal, pipe;
+    };
+    const fixture_row rows[] = {
+        {&CONTROL_NAMES,
+         &CONTROL_NAMES_ON_PC_SCREEN,
+         {"TerminalOfAnotherCodeSetShowsControlAndHighBytesAsQuestionMarks",
+          &CONTROL_NAMES_AS_QUESTION_MARKS},
+         {"Utf8TerminalShowsControlBytesAsThePcsGlyphs", &CONTROL_NAMES_ON_UTF8_TERMINAL},
+         {"PipeKeepsEveryByteOfNames", &CONTROL_NAMES_AS_STORED}},
+        {&PC_NAMES,
+         &PC_NAMES_ON_PC_SCREEN,
+         {"TerminalOfAnotherCodeSetShowsLettersAsQuestionMarks", &PC_NAMES_AS_QUESTION_MARKS},
+         {"Utf8TerminalShowsNamesAsThePcDrewThem", &PC_NAMES_ON_UTF8_TERMINAL},
+         {"PipeKeepsEveryByteOfLetters", &PC_NAMES_AS_STORED}},
+    };
+    std::vector<e2e_case> cases;
+    for (const fixture_row &row : rows) {
+        const std::vector<dir_entry> entries = {file("MORVAX.TOP", *row.table)};
+        cases.push_back(
+            on_terminal({row.other_code_set.title, entries, *row.other_code_set.out, "", 0}, "C",
+                        *row.on_pc_screen));
+        cases.push_back(
+            on_terminal({row.utf8_terminal.title, entries, *row.utf8_terminal.out, "", 0},
+                        "C.UTF-8", *row.on_pc_screen));
+        cases.push_back(in_locale({row.pipe.title, entries, *row.pipe.out, "", 0}, "C.UTF-8"));
+    }
+    return cases;
+}
+
+// Every key but the modifiers, the locks and the system's keys ends the
+// wait, the keys Ctrl+C and Ctrl+Break (typed as key records) too, and so
+// does a CTRL_C_EVENT signal; each keeps the run's status, after a listing
+// and after the message.
+std::vector<e2e_case> explorer_key_cases()
+{
+    struct key_row {
+        console_input typing;
+        const char *after_listing;
+        const char *after_message;
+    };
+    const key_row rows[] = {
+        {console_input::x, "ExplorerStartWaitsAfterListing", "ExplorerStartWaitsAfterMessage"},
+        {console_input::esc, "ExplorerStartEscEndsWaitAfterListing", "ExplorerStartEscEndsWait"},
+        {console_input::tab, "ExplorerStartTabEndsWaitAfterListing", "ExplorerStartTabEndsWait"},
+        {console_input::backspace, "ExplorerStartBackspaceEndsWaitAfterListing",
+         "ExplorerStartBackspaceEndsWait"},
+        {console_input::ctrl_c, "ExplorerStartCtrlCAfterListing", "ExplorerStartCtrlCAfterMessage"},
+        {console_input::ctrl_break, "ExplorerStartCtrlBreakAfterListing",
+         "ExplorerStartCtrlBreakAfterMessage"},
+        {console_input::ctrl_c_event, "ExplorerStartCtrlCEventAfterListing",
+         "ExplorerStartCtrlCEventAfterMessage"},
+    };
+    std::vector<e2e_case> cases;
+    for (const key_row &row : rows) {
+        cases.push_back(waiting(
+            {row.after_listing, {file("MORVAX.TOP", OTHER)}, OTHER_OUT + KEY_PROMPT_ROW, "", 0},
+            console_start::explorer, row.typing));
+        cases.push_back(waiting({row.after_message, {}, OPEN_FAILURE + KEY_PROMPT_ROW, "", 1},
+                                console_start::explorer, row.typing));
+    }
+    return cases;
+}
+
+// The cases written out one by one; the tables' are added to them below.
+const std::vector<e2e_case> LISTED_CASES = {
     {"ListsEntriesInSlotOrder", {file("MORVAX.TOP", SAMPLE)}, SAMPLE_OUT, "", 0},
     {"MissingFile", {}, "", OPEN_FAILURE, 1},
     {"EmptyFile", {file("MORVAX.TOP", "")}, "", "", 0},
@@ -1290,22 +1384,6 @@ const std::vector<e2e_case> CASES = {
     meeting({"ReadFailure", {file("MORVAX.TOP", SAMPLE)}, "", READ_FAILURE, 1}, fault::read_error),
     meeting({"ReadFailureAfterPartOfRecord", {file("MORVAX.TOP", SAMPLE)}, "", READ_FAILURE, 1},
             fault::late_read_error),
-    on_terminal({"TerminalOfAnotherCodeSetShowsControlAndHighBytesAsQuestionMarks",
-                 {file("MORVAX.TOP", CONTROL_NAMES)},
-                 " Top     1, gem.     2 pnt. van ?]0;owned?\n"
-                 " Top     3, gem.     4 pnt. van ?[2J?[Hfake\n"
-                 " Top     5, gem.     6 pnt. van a?b?c?d\n"
-                 " Top     7, gem.     8 pnt. van ????\n"
-                 " Top     9, gem.    10 pnt. van No?l ???\n",
-                 "",
-                 0},
-                "C", CONTROL_NAMES_ON_PC_SCREEN),
-    on_terminal({"Utf8TerminalShowsControlBytesAsThePcsGlyphs",
-                 {file("MORVAX.TOP", CONTROL_NAMES)},
-                 CONTROL_NAMES_ON_UTF8_TERMINAL,
-                 "",
-                 0},
-                "C.UTF-8", CONTROL_NAMES_ON_PC_SCREEN),
     // Git Bash's, MSYS2's and Cygwin's terminals are pipes of names of
     // their own, and take UTF-8; any other pipe gets the bytes as stored.
     on_pipe_named({"MsysTerminalPipeShowsControlBytesAsThePcsGlyphs",
@@ -1326,23 +1404,6 @@ const std::vector<e2e_case> CASES = {
                    "",
                    0},
                   "msys-1888ae32e00d56aa-pty0-from-master"),
-    on_terminal({"Utf8TerminalShowsNamesAsThePcDrewThem",
-                 {file("MORVAX.TOP", PC_NAMES)},
-                 " Top 39975, gem.  2884 pnt. van Dani\u00ebl\n"
-                 " Top 31002, gem.  2550 pnt. van Zo\u00eb\n"
-                 " Top 29500, gem.  2210 pnt. van Chlo\u00eb\n"
-                 " Top 27640, gem.  1980 pnt. van J\u00f6rg M\u00fcller\n"
-                 " Top 12005, gem.   975 pnt. van Fran\u00e7ois\n"
-                 " Top   950, gem.    95 pnt. van \u2190\u266a\u25d9\u2022\u00a2\n",
-                 "",
-                 0},
-                "C.UTF-8", PC_NAMES_ON_PC_SCREEN),
-    on_terminal({"TerminalOfAnotherCodeSetShowsLettersAsQuestionMarks",
-                 {file("MORVAX.TOP", PC_NAMES)},
-                 PC_NAMES_AS_QUESTION_MARKS,
-                 "",
-                 0},
-                "C", PC_NAMES_ON_PC_SCREEN),
     // A code set whose name sorts after UTF-8's is another code set too.
     in_made_locale(on_terminal({"TerminalOfVisciiShowsLettersAsQuestionMarks",
                                 {file("MORVAX.TOP", PC_NAMES)},
@@ -1350,23 +1411,6 @@ const std::vector<e2e_case> CASES = {
                                 "",
                                 0},
                                "vi_VN.VISCII", PC_NAMES_ON_PC_SCREEN)),
-    in_locale({"PipeKeepsEveryByteOfLetters",
-               {file("MORVAX.TOP", PC_NAMES)},
-               " Top 39975, gem.  2884 pnt. van Dani\x89l\n"
-               " Top 31002, gem.  2550 pnt. van Zo\x89\n"
-               " Top 29500, gem.  2210 pnt. van Chlo\x89\n"
-               " Top 27640, gem.  1980 pnt. van J\x94rg M\x81ller\n"
-               " Top 12005, gem.   975 pnt. van Fran\x87ois\n"
-               " Top   950, gem.    95 pnt. van \x1b\r\n\x07\x9b\n",
-               "",
-               0},
-              "C.UTF-8"),
-    in_locale({"PipeKeepsEveryByteOfNames",
-               {file("MORVAX.TOP", CONTROL_NAMES)},
-               CONTROL_NAMES_AS_STORED,
-               "",
-               0},
-              "C.UTF-8"),
     on_terminal({"TerminalWithNothingToList", {file("MORVAX.TOP", build_table({}))}, "", "", 0},
                 "C.UTF-8"),
     meeting({"StdoutFull", {file("MORVAX.TOP", SAMPLE)}, "", WRITE_FAILURE, 1}, fault::disk_full),
@@ -1395,14 +1439,6 @@ const std::vector<e2e_case> CASES = {
             fault::stdout_closed),
     // On a console of its own the run waits for a key, so that what it said
     // stays on screen; anywhere else it ends at once, as always.
-    waiting({"ExplorerStartWaitsAfterListing",
-             {file("MORVAX.TOP", OTHER)},
-             OTHER_OUT + KEY_PROMPT_ROW,
-             "",
-             0},
-            console_start::explorer),
-    waiting({"ExplorerStartWaitsAfterMessage", {}, OPEN_FAILURE + KEY_PROMPT_ROW, "", 1},
-            console_start::explorer),
     // The prompt speaks the user's language (wine takes it from LC_ALL)
     // where that is Dutch, English otherwise; the run's status is as ever.
     in_locale(waiting({"ExplorerStartDutchUserAfterListing",
@@ -1421,39 +1457,6 @@ const std::vector<e2e_case> CASES = {
         waiting({"ExplorerStartBritishUserAfterMessage", {}, OPEN_FAILURE + KEY_PROMPT_ROW, "", 1},
                 console_start::explorer),
         "en_GB.UTF-8"),
-    // Every key but the modifiers, the locks and the system's keys ends the
-    // wait, the keys Ctrl+C and Ctrl+Break (typed as key records) too, and
-    // so does a CTRL_C_EVENT signal; each keeps the run's status.
-    waiting({"ExplorerStartEscEndsWait", {}, OPEN_FAILURE + KEY_PROMPT_ROW, "", 1},
-            console_start::explorer, console_input::esc),
-    waiting({"ExplorerStartTabEndsWait", {}, OPEN_FAILURE + KEY_PROMPT_ROW, "", 1},
-            console_start::explorer, console_input::tab),
-    waiting({"ExplorerStartBackspaceEndsWait", {}, OPEN_FAILURE + KEY_PROMPT_ROW, "", 1},
-            console_start::explorer, console_input::backspace),
-    waiting({"ExplorerStartCtrlCAfterListing",
-             {file("MORVAX.TOP", OTHER)},
-             OTHER_OUT + KEY_PROMPT_ROW,
-             "",
-             0},
-            console_start::explorer, console_input::ctrl_c),
-    waiting({"ExplorerStartCtrlCAfterMessage", {}, OPEN_FAILURE + KEY_PROMPT_ROW, "", 1},
-            console_start::explorer, console_input::ctrl_c),
-    waiting({"ExplorerStartCtrlBreakAfterListing",
-             {file("MORVAX.TOP", OTHER)},
-             OTHER_OUT + KEY_PROMPT_ROW,
-             "",
-             0},
-            console_start::explorer, console_input::ctrl_break),
-    waiting({"ExplorerStartCtrlBreakAfterMessage", {}, OPEN_FAILURE + KEY_PROMPT_ROW, "", 1},
-            console_start::explorer, console_input::ctrl_break),
-    waiting({"ExplorerStartCtrlCEventAfterListing",
-             {file("MORVAX.TOP", OTHER)},
-             OTHER_OUT + KEY_PROMPT_ROW,
-             "",
-             0},
-            console_start::explorer, console_input::ctrl_c_event),
-    waiting({"ExplorerStartCtrlCEventAfterMessage", {}, OPEN_FAILURE + KEY_PROMPT_ROW, "", 1},
-            console_start::explorer, console_input::ctrl_c_event),
     // Mouse, focus, menu and buffer-size events, the lone modifiers and
     // locks, the Windows and Menu keys and a key's release each leave it
     // waiting; the Enter after them ends it.
@@ -1490,6 +1493,17 @@ const std::vector<e2e_case> CASES = {
     on_cpu({"Cpu286Refuses", {file("MORVAX.TOP", SAMPLE)}, "", CPU_FAILURE, 1}, "286"),
     on_cpu({"Cpu386Lists", {file("MORVAX.TOP", SAMPLE)}, SAMPLE_OUT, "", 0}, "386"),
 };
+
+std::vector<e2e_case> all_cases()
+{
+    std::vector<e2e_case> cases = LISTED_CASES;
+    for (const std::vector<e2e_case> &table : {output_kind_cases(), explorer_key_cases()}) {
+        cases.insert(cases.end(), table.begin(), table.end());
+    }
+    return cases;
+}
+
+const std::vector<e2e_case> CASES = all_cases();
 
 // Waits for `pid` for at most `limit`; false, with the process killed, when
 // it was still running by then.
