@@ -183,10 +183,10 @@ void wait_for_key()
     if (GetConsoleMode(input, &mode) != 0) {
         (void)SetConsoleMode(input, mode & ~static_cast<DWORD>(ENABLE_PROCESSED_INPUT));
     }
+    // Without the event (a system out of handles), the wait is for a key
+    // alone.
     wait_ended = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (wait_ended == nullptr || SetConsoleCtrlHandler(end_wait, TRUE) == 0) {
-        return;
-    }
+    (void)SetConsoleCtrlHandler(end_wait, TRUE);
     // Before the prompt shows: a key pressed once it shows is kept.
     (void)FlushConsoleInputBuffer(input);
     HANDLE screen =
@@ -201,10 +201,10 @@ void wait_for_key()
         CloseHandle(screen);
     }
     HANDLE const waits[] = {input, wait_ended};
+    const DWORD count = wait_ended != nullptr ? 2 : 1;
     INPUT_RECORD event{};
     DWORD events = 0;
-    while (WaitForMultipleObjects(static_cast<DWORD>(std::size(waits)), waits, FALSE, INFINITE) ==
-               WAIT_OBJECT_0 &&
+    while (WaitForMultipleObjects(count, waits, FALSE, INFINITE) == WAIT_OBJECT_0 &&
            ReadConsoleInputW(input, &event, 1, &events) != 0 && events == 1) {
         if (is_the_key(event)) {
             return;
