@@ -74,7 +74,7 @@ const WORDS = {
       `eerste twee bytes staan er ${entries} scores in, en een scorebestand bevat er ` +
       `hoogstens ${most}. Kies in plaats daarvan MORVAX.TOP uit de map van het spel.`,
     failed: (why) => `Het bestand kon niet worden getoond: ${why}`,
-    cannot_run: "Deze browser kan de lister niet uitvoeren (daarvoor is WebAssembly nodig); " +
+    cannot_run: "Deze browser kan het programma niet uitvoeren (daarvoor is WebAssembly nodig); " +
       "een recente Chrome, Edge, Firefox of Safari kan het wel.",
   },
 };
