@@ -222,15 +222,29 @@ TEST(PrintScoreTable, EachOutputShowsANamesByteItsOwnWay)
     }
 }
 
-// One code point of UTF-8, none of them a control; empty when `text` is not.
+// The one code point that `text` holds in UTF-8, when it is no control; 0
+// otherwise.
 char32_t single_code_point(const std::string &text)
 {
     const auto lead = static_cast<unsigned char>(text.empty() ? 0 : text[0]);
-    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+    std::size_t length = 0;
+    if (lead < 0x80) {
+        length = 1;
+    } else if (lead >= 0xE0) {
+        length = 3;
+    } else if (lead >= 0xC0) {
+        length = 2;
+    }
     if (length == 0 || text.size() != length) {
         return 0;
     }
-    char32_t code = length == 1 ? lead : lead & (length == 2 ? 0x1FU : 0x0FU);
+    // The lead byte's own bits: all of one byte's, five of two's, four of three's.
+    char32_t code = lead;
+    if (length == 2) {
+        code &= 0x1FU;
+    } else if (length == 3) {
+        code &= 0x0FU;
+    }
     for (std::size_t i = 1; i < length; ++i) {
         code = code << 6U | (static_cast<unsigned char>(text[i]) & 0x3FU);
     }
