@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include "code_page_437.h"
 #include "platform.h"
 
 namespace {

@@ -6,7 +6,7 @@
 // directory, so finding the file is one open call.
 #include <cstddef>
 
-#include "lister.h"
+#include "listing.h"
 #include "os_dos.h"
 #include "platform.h"
 #include "score_table.h"

@@ -82,8 +82,10 @@ bool open_regular_file(const char *name)
     }
     if (stream == nullptr) {
         (void)close(descriptor);
+        return false;
     }
-    return use_score_stream(stream);
+    use_score_stream(stream);
+    return true;
 }
 
 // Tables copied from DOS media often arrive as morvax.top or Morvax.Top: take
@@ -137,17 +139,14 @@ terminal output_terminal()
     return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0 ? terminal::utf8 : terminal::ascii;
 }
 
+// Not retried or reported here: the stream's error flag keeps a failure for
+// close_output.
 void write_output(const char *text, std::size_t length)
 {
-    write_standard_output(text, length);
-}
-
-bool close_output()
-{
-    return close_standard_output();
+    (void)std::fwrite(text, 1, length, stdout);
 }
 
 void write_error(const char *text, std::size_t length)
 {
-    write_standard_error(text, length);
+    (void)std::fwrite(text, 1, length, stderr);
 }

@@ -8,13 +8,18 @@
 namespace {
 
 std::FILE *score_stream;
+bool output_lost;
 
 } // namespace
 
-bool use_score_stream(std::FILE *stream)
+void use_score_stream(std::FILE *stream)
 {
     score_stream = stream;
-    return score_stream != nullptr;
+}
+
+void mark_output_lost()
+{
+    output_lost = true;
 }
 
 bool read_score_file(unsigned char *buffer, std::size_t size, std::size_t *arrived)
@@ -29,25 +34,16 @@ void close_score_file()
     score_stream = nullptr;
 }
 
-void write_standard_output(const char *text, std::size_t length)
-{
-    // Not retried or reported here: the error flag keeps a failure.
-    (void)std::fwrite(text, 1, length, stdout);
-}
-
-bool close_standard_output()
+// As coreutils' close_stdout does: what the stream still holds is delivered
+// before the close, and a failure of either counts.
+bool close_output()
 {
     const bool lost = std::fflush(stdout) != 0 || std::ferror(stdout) != 0;
     errno = 0;
     // A descriptor that was never open makes the close fail with EBADF,
     // which loses nothing when nothing was written.
     const bool close_failed = std::fclose(stdout) != 0 && errno != EBADF;
-    return !lost && !close_failed;
-}
-
-void write_standard_error(const char *text, std::size_t length)
-{
-    (void)std::fwrite(text, 1, length, stderr);
+    return !lost && !close_failed && !output_lost;
 }
 
 void exit_program(int status)

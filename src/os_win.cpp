@@ -16,7 +16,7 @@
 #include <iterator>
 #include <windows.h>
 
-#include "lister.h"
+#include "listing.h"
 #include "os_stdio.h"
 #include "platform.h"
 #include "score_table.h"
@@ -30,7 +30,6 @@ constexpr wchar_t KEY_PROMPT_ENGLISH[] = L"Press any key to close this window . 
 constexpr wchar_t KEY_PROMPT_DUTCH[] =
     L"Druk op een willekeurige toets om dit venster te sluiten . . .";
 
-bool console_lost;
 // Whether the listing or a message went to the console; only then is there
 // anything on it to keep.
 bool shown_on_console;
@@ -237,7 +236,12 @@ void begin_run()
 // The C runtime refuses to open a directory, as DOS does.
 bool open_score_file()
 {
-    return use_score_stream(std::fopen(SCORE_FILE, "rb"));
+    std::FILE *stream = std::fopen(SCORE_FILE, "rb");
+    if (stream == nullptr) {
+        return false;
+    }
+    use_score_stream(stream);
+    return true;
 }
 
 terminal output_terminal()
@@ -251,22 +255,19 @@ void write_output(const char *text, std::size_t length)
 {
     HANDLE console = standard_output_console();
     if (console == nullptr) {
-        write_standard_output(text, length);
+        // Not retried or reported here: the stream's error flag keeps a
+        // failure for close_output.
+        (void)std::fwrite(text, 1, length, stdout);
         return;
     }
     shown_on_console = shown_on_console || length > 0;
     if (!write_console(console, text, length)) {
-        console_lost = true;
+        mark_output_lost();
     }
-}
-
-bool close_output()
-{
-    return close_standard_output() && !console_lost;
 }
 
 void write_error(const char *text, std::size_t length)
 {
     shown_on_console = shown_on_console || is_console(GetStdHandle(STD_ERROR_HANDLE));
-    write_standard_error(text, length);
+    (void)std::fwrite(text, 1, length, stderr);
 }
