@@ -119,109 +119,115 @@ dir_entry with_mode(dir_entry entry, fs::perms mode)
 // pseudo-terminal in raw mode, which adds no CR.
 enum class output_to { capture, terminal };
 
-// A fault the run meets. The host makes each in its own way: /dev/full, a
-// terminal that has hung up, a closed descriptor, /proc/self/mem in the
-// score file's place. The DOS launcher has RUNCASE make it inside DOS.
-enum class fault {
-    none,
-    disk_full,     // the listing cannot be written: the disk takes nothing
-    short_write,   // the disk takes only part of each write: it is nearly full
-    write_error,   // a write to standard output fails with an error
-    stdout_closed, // standard output is closed when the program starts
-    read_error,    // reading the score file fails
+enum class target { posix, windows, dos, wasi };
+constexpr std::size_t TARGET_COUNT = 4;
+
+// Who makes a fault for a run of each target. The host makes it around the
+// run: /dev/full, a terminal that has hung up, a closed descriptor,
+// /proc/self/mem in the score file's place. A launcher makes it from
+// GREMSEL_TEST_FAULT: the DOS launcher has RUNCASE make it inside DOS, the
+// WASI launcher at the program's WASI calls, tests/posix_interposer.cpp at
+// a POSIX program's close, and the wine launcher makes the console refuse
+// the writes of a case on a terminal (the host makes it for any other).
+enum class maker { host, launcher, launcher_on_terminal, nobody };
+
+struct fault_row {
+    const char *name; // as the launchers and the interposer take it
+    maker by[TARGET_COUNT];
+    const char *why_nobody;
+};
+
+constexpr maker HOST = maker::host;
+constexpr maker LAUNCHER = maker::launcher;
+constexpr maker ON_TERMINAL = maker::launcher_on_terminal;
+constexpr maker NOBODY = maker::nobody;
+
+// The faults a case can meet (its `meets`).
+// clang-format off
+constexpr fault_row FAULTS[] = {
+    // The listing cannot be written: the disk takes nothing.
+    //                   posix     windows      dos       wasi
+    {"disk-full",       {HOST,     HOST,        LAUNCHER, LAUNCHER}, nullptr},
+    // The disk takes only part of each write: it is nearly full.
+    {"short-write",     {NOBODY,   NOBODY,      LAUNCHER, NOBODY},
+     "only DOS's write, through RUNCASE, takes fewer bytes than asked; a POSIX write that "
+     "does is retried, not failed"},
+    // A write to standard output fails with an error.
+    {"write-error",     {HOST,     ON_TERMINAL, LAUNCHER, LAUNCHER}, nullptr},
+    // Standard output is closed when the program starts.
+    {"stdout-closed",   {HOST,     HOST,        LAUNCHER, LAUNCHER}, nullptr},
+    // Reading the score file fails.
+    {"read-error",      {HOST,     HOST,        LAUNCHER, LAUNCHER}, nullptr},
     // A write of a line end alone fails as on a full disk: only a writer
     // that writes the line end apart from the text meets it (DOS's).
-    line_end_write_error,
-    late_read_error, // the first read of the score file delivers part, the next fails
+    {"line-end-write-error",
+                        {NOBODY,   NOBODY,      LAUNCHER, NOBODY},
+     "only RUNCASE can fail the write of a line end alone"},
+    // The first read of the score file delivers part, the next fails.
+    {"late-read-error", {NOBODY,   NOBODY,      LAUNCHER, LAUNCHER},
+     "only the DOS and WASI launchers fail a read after part of the record"},
     // Closing standard output fails once all was written, as on NFS or a
     // full quota, where the data goes out only then.
-    close_io_error,
-    close_no_space,
+    {"close-io-error",  {LAUNCHER, NOBODY,      NOBODY,   LAUNCHER},
+     "only the POSIX interposer and the WASI launcher fail the close of standard output"},
+    {"close-no-space",  {LAUNCHER, NOBODY,      NOBODY,   LAUNCHER},
+     "only the POSIX interposer and the WASI launcher fail the close of standard output"},
 };
+// clang-format on
 
-template <typename Value>
-struct name_of {
-    Value value;
-    const char *name;
-};
-
-template <typename Value, std::size_t N>
-const char *find_name(const name_of<Value> (&names)[N], Value value)
-{
-    for (const name_of<Value> &n : names) {
-        if (n.value == value) {
-            return n.name;
-        }
-    }
-    return "";
-}
-
-// The faults' names for the launchers and the interposer (GREMSEL_TEST_FAULT).
-constexpr name_of<fault> FAULT_NAMES[] = {{fault::disk_full, "disk-full"},
-                                          {fault::short_write, "short-write"},
-                                          {fault::write_error, "write-error"},
-                                          {fault::stdout_closed, "stdout-closed"},
-                                          {fault::read_error, "read-error"},
-                                          {fault::line_end_write_error, "line-end-write-error"},
-                                          {fault::late_read_error, "late-read-error"},
-                                          {fault::close_io_error, "close-io-error"},
-                                          {fault::close_no_space, "close-no-space"}};
-
-// How the program is started. Started from Explorer it gets a console of
-// its own, which closes when it ends; the wine launcher starts it so through
-// newcons.exe (GREMSEL_TEST_START), which reports the screen as standard
-// output when the program waits for a key.
-enum class console_start {
-    shell,       // from a shell or a script, as every other case
-    explorer,    // a double click: the console's streams, and the program waits
-    output_file, // the console's input, standard output and error to files
-    stdout_file, // the console's input and standard error, standard output to a file
-    input_nul,   // the console's output, standard input NUL
-    input_file,  // the console's output, standard input a file
-    shared,      // cmd /c on the new console, which the two then share
-};
-
-// What newcons.exe types on the console once the program waits
-// (GREMSEL_TEST_INPUT); see tests/win_newconsole.cpp.
-enum class console_input {
-    x,
-    esc,
-    tab,
-    backspace,
-    ctrl_c,
-    ctrl_break,
-    ctrl_c_event,
-    not_keys,
-    typed_ahead,
-};
-
-// The names the wine launcher passes on to newcons.exe.
-constexpr name_of<console_start> START_NAMES[] = {
-    {console_start::explorer, "explorer"},       {console_start::output_file, "output-file"},
-    {console_start::stdout_file, "stdout-file"}, {console_start::input_nul, "input-nul"},
-    {console_start::input_file, "input-file"},   {console_start::shared, "shared"}};
-constexpr name_of<console_input> INPUT_NAMES[] = {{console_input::x, "x"},
-                                                  {console_input::esc, "esc"},
-                                                  {console_input::tab, "tab"},
-                                                  {console_input::backspace, "backspace"},
-                                                  {console_input::ctrl_c, "ctrl-c"},
-                                                  {console_input::ctrl_break, "ctrl-break"},
-                                                  {console_input::ctrl_c_event, "ctrl-c-event"},
-                                                  {console_input::not_keys, "not-keys"},
-                                                  {console_input::typed_ahead, "typed-ahead"}};
-
-enum class needs {
-    nothing,
-    not_root,
+// What a case may need of the program's target beyond a plain run.
+enum class ability {
+    // A console of its own, as Explorer gives a program it starts.
+    own_console,
+    // A run on the PCs before the 386.
+    older_cpus,
+    // A locale made here, for its C library.
+    made_locale,
+    // A start with descriptor 0 closed.
+    closed_stdin,
+    // A pipe that stands for a terminal by its name.
+    terminal_pipe,
+    // An open of a file that another process holds a Linux lease on.
+    lease,
+    // A file it may not read.
+    read_permission,
     // Entries whose names differ only in letter case. A Windows or DOS file
     // system cannot hold them, and such a build leaves matching names to it;
     // an emulator that maps it onto a POSIX directory picks by listing order.
     case_distinct_names,
-    // A named pipe, which only POSIX has.
+    // A named pipe.
     fifo,
 };
 
-enum class target { posix, windows, dos, wasi };
+struct ability_row {
+    ability what;
+    bool has[TARGET_COUNT];
+    const char *lacking;
+};
+
+// clang-format off
+constexpr ability_row ABILITIES[] = {
+    //                              posix  windows dos    wasi
+    {ability::own_console,         {false, true,   false, false},
+     "only Windows gives a program started from Explorer a console of its own"},
+    {ability::older_cpus,          {false, false,  true,  false},
+     "only the DOS program is run on the PCs before the 386"},
+    {ability::made_locale,         {true,  false,  false, false},
+     "a locale made here is for a POSIX C library"},
+    {ability::closed_stdin,        {true,  false,  false, false},
+     "only a POSIX program is started here with its descriptor 0 closed"},
+    {ability::terminal_pipe,       {false, true,   false, false},
+     "a pipe that stands for a terminal by its name is Windows'"},
+    {ability::lease,               {true,  false,  false, false},
+     "a lease is a Linux file's, and only a POSIX program opens it directly"},
+    {ability::read_permission,     {true,  true,   false, true},
+     "DOS has no read permission to take away: a file it sees, it reads"},
+    {ability::case_distinct_names, {true,  false,  false, true},
+     "a Windows or DOS file system holds no two names that differ only in case"},
+    {ability::fifo,                {true,  false,  false, true},
+     "a named pipe is a POSIX file's kind"},
+};
+// clang-format on
 
 bool has_suffix(const std::string &name, const char *suffix)
 {
@@ -258,11 +264,27 @@ struct e2e_case {
     int expected_status;
     std::vector<std::string> args = {};
     output_to out = output_to::capture;
-    needs requirement = needs::nothing;
-    fault meets = fault::none;
+    std::vector<ability> needs{};
+    std::string meets{};  // the name of a fault in FAULTS, when set
     std::string locale{}; // LC_ALL for the run, when set
-    console_start start = console_start::shell;
-    console_input typing = console_input::x;
+    // How the program is started, when not from a shell or a script as
+    // every other case (GREMSEL_TEST_START): the wine launcher starts it on
+    // a console of its own, which closes when it ends, through newcons.exe,
+    // which reports the screen as standard output when the program waits
+    // for a key. See tests/win_newconsole.cpp for each way:
+    //   explorer     a double click: the console's streams, and the program waits
+    //   output-file  the console's input, standard output and error to files
+    //   stdout-file  the console's input and standard error, standard output to a file
+    //   input-nul    the console's output, standard input NUL
+    //   input-file   the console's output, standard input a file
+    //   shared       cmd /c on the new console, which the two then share
+    std::string start{};
+    // What newcons.exe types on the console once the program waits
+    // (GREMSEL_TEST_INPUT): a key (x, esc, tab, backspace, ctrl-c,
+    // ctrl-break), a signal (ctrl-c-event), events that are no key and
+    // then Enter (not-keys), or keys typed before the prompt and one after
+    // it (typed-ahead).
+    std::string typing = "x";
     // The program waits for a key: standard output is its console's screen,
     // as newcons.exe reads it.
     bool waits = false;
@@ -290,37 +312,35 @@ struct e2e_case {
     bool made_locale = false;
 };
 
-e2e_case requiring(e2e_case c, needs requirement)
+e2e_case requiring(e2e_case c, ability what)
 {
-    c.requirement = requirement;
+    c.needs.push_back(what);
     return c;
 }
 
-e2e_case meeting(e2e_case c, fault f)
+e2e_case meeting(e2e_case c, const char *fault)
 {
-    c.meets = f;
+    c.meets = fault;
     return c;
 }
 
-e2e_case started(e2e_case c, console_start s)
+e2e_case started(e2e_case c, const char *start)
 {
-    c.start = s;
-    return c;
+    c.start = start;
+    return requiring(c, ability::own_console);
 }
 
-e2e_case waiting(e2e_case c, console_start s, console_input typing = console_input::x)
+e2e_case waiting(e2e_case c, const char *start, const char *typing = "x")
 {
-    c.start = s;
     c.typing = typing;
     c.waits = true;
-    return c;
+    return started(c, start);
 }
 
 e2e_case in_unlistable_dir(e2e_case c)
 {
     c.unlistable_dir = true;
-    c.requirement = needs::not_root;
-    return c;
+    return requiring(c, ability::read_permission);
 }
 
 e2e_case cut_short(e2e_case c)
@@ -332,7 +352,7 @@ e2e_case cut_short(e2e_case c)
 e2e_case on_cpu(e2e_case c, const char *cpu)
 {
     c.cpu = cpu;
-    return c;
+    return requiring(c, ability::older_cpus);
 }
 
 e2e_case on_terminal(e2e_case c, const char *locale,
@@ -347,25 +367,25 @@ e2e_case on_terminal(e2e_case c, const char *locale,
 e2e_case in_made_locale(e2e_case c)
 {
     c.made_locale = true;
-    return c;
+    return requiring(c, ability::made_locale);
 }
 
 e2e_case without_stdin(e2e_case c)
 {
     c.stdin_closed = true;
-    return c;
+    return requiring(c, ability::closed_stdin);
 }
 
 e2e_case on_pipe_named(e2e_case c, const char *name)
 {
     c.pipe = name;
-    return c;
+    return requiring(c, ability::terminal_pipe);
 }
 
 e2e_case under_lease(e2e_case c)
 {
     c.leased = true;
-    return c;
+    return requiring(c, ability::lease);
 }
 
 e2e_case in_locale(e2e_case c, const char *locale)
@@ -374,22 +394,32 @@ e2e_case in_locale(e2e_case c, const char *locale)
     return c;
 }
 
-// The DOS launcher has RUNCASE make a fault inside DOS, the WASI launcher
-// makes it at the program's WASI calls, and the wine launcher makes a
-// console refuse the writes of a case on a terminal; for any other the host
-// makes the fault.
+const fault_row *find_fault(const std::string &name)
+{
+    for (const fault_row &row : FAULTS) {
+        if (name == row.name) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+maker fault_maker(const e2e_case &c)
+{
+    const fault_row *row = find_fault(c.meets);
+    if (row == nullptr) {
+        return maker::nobody;
+    }
+    const maker by = row->by[static_cast<std::size_t>(program_target())];
+    if (by == maker::launcher_on_terminal) {
+        return c.out == output_to::terminal ? maker::launcher : maker::host;
+    }
+    return by;
+}
+
 bool launcher_makes_fault(const e2e_case &c)
 {
-    switch (program_target()) {
-    case target::dos:
-    case target::wasi:
-        return true;
-    case target::windows:
-        return c.meets == fault::write_error && c.out == output_to::terminal;
-    case target::posix:
-        return c.meets == fault::close_io_error || c.meets == fault::close_no_space;
-    }
-    return false;
+    return fault_maker(c) == maker::launcher;
 }
 
 // Whether the ELF program at `path` names a program interpreter (the
@@ -432,80 +462,40 @@ bool has_program_interpreter(const std::string &path)
     return false;
 }
 
-// Why a case cannot run against this program, or nullptr when it can.
+// Why a case cannot run against this program, or nullptr when it can: what
+// its target lacks, then what this machine does.
 const char *reason_to_skip(const e2e_case &c)
 {
-    const target t = program_target();
-    if (t == target::wasi && c.meets == fault::short_write) {
-        return "a POSIX write that takes fewer bytes than asked is retried, not failed";
-    }
-    if (t != target::dos && c.meets == fault::line_end_write_error) {
-        return "only RUNCASE can fail the write of a line end alone";
-    }
-    if (c.meets == fault::close_io_error || c.meets == fault::close_no_space) {
-        if (t == target::posix && program().interposer.empty()) {
-            return "no interposer built for this program's machine fails its close";
-        }
-        if (t != target::posix && t != target::wasi) {
-            return "only the POSIX interposer and the WASI launcher fail the close of standard "
-                   "output";
+    const auto t = static_cast<std::size_t>(program_target());
+    for (const ability needed : c.needs) {
+        for (const ability_row &row : ABILITIES) {
+            if (row.what == needed && !row.has[t]) {
+                return row.lacking;
+            }
         }
     }
-    if (!launcher_makes_fault(c)) {
-        switch (c.meets) {
-        case fault::disk_full:
-            return fs::exists("/dev/full") ? nullptr : "no /dev/full to write to";
-        case fault::short_write:
-            return "only DOS's write, through RUNCASE, takes fewer bytes than asked here";
-        case fault::read_error:
-            return fs::exists("/proc/self/mem") ? nullptr : "no /proc/self/mem to fail a read with";
-        case fault::late_read_error:
-            return "only the DOS and WASI launchers fail a read after part of the record";
-        case fault::write_error:
-        case fault::stdout_closed:
-        case fault::line_end_write_error: // skipped above
-        case fault::close_io_error:       // skipped above
-        case fault::close_no_space:
-        case fault::none:
-            break;
-        }
+    const fault_row *fault = find_fault(c.meets);
+    const maker by = fault_maker(c);
+    if (fault != nullptr && by == maker::nobody) {
+        return fault->why_nobody;
     }
-    if (c.start != console_start::shell && t != target::windows) {
-        return "only Windows gives a program started from Explorer a console of its own";
+    if (by == maker::host && c.meets == "disk-full" && !fs::exists("/dev/full")) {
+        return "no /dev/full to write to";
     }
-    if (!c.cpu.empty() && t != target::dos) {
-        return "only the DOS program is run on the PCs before the 386";
+    if (by == maker::host && c.meets == "read-error" && !fs::exists("/proc/self/mem")) {
+        return "no /proc/self/mem to fail a read with";
     }
-    if (c.made_locale && t != target::posix) {
-        return "a locale made here is for a POSIX C library";
+    if (by == maker::launcher && program_target() == target::posix &&
+        program().interposer.empty()) {
+        return "no interposer built for this program's machine fails its close";
     }
     if (c.made_locale && !has_program_interpreter(program().executable)) {
         return "a static program's C library, musl, knows no code set but UTF-8";
     }
-    if (c.stdin_closed && t != target::posix) {
-        return "only a POSIX program is started here with its descriptor 0 closed";
-    }
-    if (!c.pipe.empty() && t != target::windows) {
-        return "a pipe that stands for a terminal by its name is Windows'";
-    }
-    if (c.leased && t != target::posix) {
-        return "a lease is a Linux file's, and only a POSIX program opens it directly";
-    }
-    switch (c.requirement) {
-    case needs::not_root:
-        if (t == target::dos) {
-            return "DOS has no read permission to take away: a file it sees, it reads";
-        }
-        return geteuid() == 0 ? "permissions do not stop root from reading" : nullptr;
-    case needs::case_distinct_names:
-        return t == target::posix || t == target::wasi
-                   ? nullptr
-                   : "a Windows or DOS file system holds no two names that differ only in case";
-    case needs::fifo:
-        return t == target::posix || t == target::wasi ? nullptr
-                                                       : "a named pipe is a POSIX file's kind";
-    case needs::nothing:
-        break;
+    const bool unreadable =
+        std::find(c.needs.begin(), c.needs.end(), ability::read_permission) != c.needs.end();
+    if (unreadable && geteuid() == 0) {
+        return "permissions do not stop root from reading";
     }
     return nullptr;
 }
@@ -648,16 +638,16 @@ fs::path locales_of(const fs::path &work)
         _exit(126);
     }
     const bool host_fault = !launcher_makes_fault(c);
-    if (host_fault || c.meets == fault::none) {
+    if (host_fault || c.meets.empty()) {
         (void)unsetenv("GREMSEL_TEST_FAULT");
-    } else if (setenv("GREMSEL_TEST_FAULT", find_name(FAULT_NAMES, c.meets), 1) != 0) {
+    } else if (setenv("GREMSEL_TEST_FAULT", c.meets.c_str(), 1) != 0) {
         _exit(126);
     }
-    if (c.start == console_start::shell) {
+    if (c.start.empty()) {
         (void)unsetenv("GREMSEL_TEST_START");
         (void)unsetenv("GREMSEL_TEST_INPUT");
-    } else if (setenv("GREMSEL_TEST_START", find_name(START_NAMES, c.start), 1) != 0 ||
-               setenv("GREMSEL_TEST_INPUT", find_name(INPUT_NAMES, c.typing), 1) != 0) {
+    } else if (setenv("GREMSEL_TEST_START", c.start.c_str(), 1) != 0 ||
+               setenv("GREMSEL_TEST_INPUT", c.typing.c_str(), 1) != 0) {
         _exit(126);
     }
     if (program_target() == target::posix && !program().interposer.empty() &&
@@ -677,7 +667,7 @@ fs::path locales_of(const fs::path &work)
     const int in_fd = open("/dev/null", O_RDONLY);
     int out_fd = terminal_fd;
     if (out_fd < 0) {
-        out_fd = host_fault && c.meets == fault::disk_full
+        out_fd = host_fault && c.meets == "disk-full"
                      ? open("/dev/full", O_WRONLY)
                      : open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     }
@@ -692,7 +682,7 @@ fs::path locales_of(const fs::path &work)
             close(fd);
         }
     }
-    if (host_fault && c.meets == fault::stdout_closed) {
+    if (host_fault && c.meets == "stdout-closed") {
         close(STDOUT_FILENO);
     }
     if (c.stdin_closed) {
@@ -777,7 +767,7 @@ std::string without_launcher_notes(const std::string &err)
 // A terminal that has hung up fails every write with EIO.
 bool hangs_up(const e2e_case &c)
 {
-    return c.meets == fault::write_error && !launcher_makes_fault(c);
+    return c.meets == "write-error" && !launcher_makes_fault(c);
 }
 
 bool uses_terminal(const e2e_case &c)
@@ -972,6 +962,7 @@ class EndToEnd : public ::testing::TestWithParam<e2e_case> {};
 TEST_P(EndToEnd, Run)
 {
     const e2e_case &c = GetParam();
+    ASSERT_TRUE(c.meets.empty() || find_fault(c.meets) != nullptr) << "no such fault: " << c.meets;
     if (const char *reason = reason_to_skip(c)) {
         GTEST_SKIP() << reason;
     }
@@ -998,7 +989,7 @@ TEST_P(EndToEnd, Run)
             files.push_back(shot);
         }
     }
-    if (c.meets == fault::read_error && !launcher_makes_fault(c)) {
+    if (c.meets == "read-error" && !launcher_makes_fault(c)) {
         // A file whose read fails: the kernel refuses to read this process's
         // memory at offset 0.
         fs::remove(work / "MORVAX.TOP");
@@ -1227,29 +1218,28 @@ std::vector<e2e_case> output_kind_cases()
 std::vector<e2e_case> explorer_key_cases()
 {
     struct key_row {
-        console_input typing;
+        const char *typing;
         const char *after_listing;
         const char *after_message;
     };
     const key_row rows[] = {
-        {console_input::x, "ExplorerStartWaitsAfterListing", "ExplorerStartWaitsAfterMessage"},
-        {console_input::esc, "ExplorerStartEscEndsWaitAfterListing", "ExplorerStartEscEndsWait"},
-        {console_input::tab, "ExplorerStartTabEndsWaitAfterListing", "ExplorerStartTabEndsWait"},
-        {console_input::backspace, "ExplorerStartBackspaceEndsWaitAfterListing",
+        {"x", "ExplorerStartWaitsAfterListing", "ExplorerStartWaitsAfterMessage"},
+        {"esc", "ExplorerStartEscEndsWaitAfterListing", "ExplorerStartEscEndsWait"},
+        {"tab", "ExplorerStartTabEndsWaitAfterListing", "ExplorerStartTabEndsWait"},
+        {"backspace", "ExplorerStartBackspaceEndsWaitAfterListing",
          "ExplorerStartBackspaceEndsWait"},
-        {console_input::ctrl_c, "ExplorerStartCtrlCAfterListing", "ExplorerStartCtrlCAfterMessage"},
-        {console_input::ctrl_break, "ExplorerStartCtrlBreakAfterListing",
-         "ExplorerStartCtrlBreakAfterMessage"},
-        {console_input::ctrl_c_event, "ExplorerStartCtrlCEventAfterListing",
+        {"ctrl-c", "ExplorerStartCtrlCAfterListing", "ExplorerStartCtrlCAfterMessage"},
+        {"ctrl-break", "ExplorerStartCtrlBreakAfterListing", "ExplorerStartCtrlBreakAfterMessage"},
+        {"ctrl-c-event", "ExplorerStartCtrlCEventAfterListing",
          "ExplorerStartCtrlCEventAfterMessage"},
     };
     std::vector<e2e_case> cases;
     for (const key_row &row : rows) {
         cases.push_back(waiting(
             {row.after_listing, {file("MORVAX.TOP", OTHER)}, OTHER_OUT + KEY_PROMPT_ROW, "", 0},
-            console_start::explorer, row.typing));
+            "explorer", row.typing));
         cases.push_back(waiting({row.after_message, {}, OPEN_FAILURE + KEY_PROMPT_ROW, "", 1},
-                                console_start::explorer, row.typing));
+                                "explorer", row.typing));
     }
     return cases;
 }
@@ -1309,7 +1299,7 @@ const std::vector<e2e_case> LISTED_CASES = {
                "",
                OPEN_FAILURE,
                1},
-              needs::not_root),
+              ability::read_permission),
     {"LowercaseName", {file("morvax.top", SAMPLE)}, SAMPLE_OUT, "", 0},
     {"MixedCaseName", {file("Morvax.Top", SAMPLE)}, SAMPLE_OUT, "", 0},
     requiring({"ExactNameWins",
@@ -1317,19 +1307,19 @@ const std::vector<e2e_case> LISTED_CASES = {
                SAMPLE_OUT,
                "",
                0},
-              needs::case_distinct_names),
+              ability::case_distinct_names),
     requiring({"FirstVariantInByteOrder",
                {file("morvax.top", OTHER), file("MORVAX.top", SAMPLE), file("Morvax.Top", OTHER)},
                SAMPLE_OUT,
                "",
                0},
-              needs::case_distinct_names),
+              ability::case_distinct_names),
     requiring({"VariantMustBeRegularFile",
                {directory("MORVAX.top"), file("morvax.top", SAMPLE)},
                SAMPLE_OUT,
                "",
                0},
-              needs::case_distinct_names),
+              ability::case_distinct_names),
     // Names that sort after the name and before it, letter by letter.
     {"NearMissNames",
      {file("MORVAX.TOP~", SAMPLE), file("MORVAX.TO", SAMPLE), file("xMORVAX.TOP", SAMPLE),
@@ -1343,7 +1333,7 @@ const std::vector<e2e_case> LISTED_CASES = {
                "",
                OPEN_FAILURE,
                1},
-              needs::case_distinct_names),
+              ability::case_distinct_names),
     {"OnlyVariantIsDirectory", {directory("morvax.top")}, "", OPEN_FAILURE, 1},
     // A variant is found only by listing the directory.
     in_unlistable_dir(
@@ -1362,7 +1352,7 @@ const std::vector<e2e_case> LISTED_CASES = {
      0},
     // Only a regular file is read, under either name, and a pipe is not
     // waited on.
-    requiring({"FifoInPlace", {fifo("MORVAX.TOP")}, "", OPEN_FAILURE, 1}, needs::fifo),
+    requiring({"FifoInPlace", {fifo("MORVAX.TOP")}, "", OPEN_FAILURE, 1}, ability::fifo),
     // A file on a shared folder that another machine has open: the open
     // waits for the server to let the lease go, then the table lists.
     under_lease(
@@ -1372,18 +1362,18 @@ const std::vector<e2e_case> LISTED_CASES = {
                SAMPLE_OUT,
                "",
                0},
-              needs::fifo),
+              ability::fifo),
     {"DanglingSymlink", {symlink("MORVAX.TOP", "nergens")}, "", OPEN_FAILURE, 1},
     requiring({"DanglingSymlinkWithExactNameWins",
                {symlink("MORVAX.TOP", "nergens"), file("morvax.top", SAMPLE)},
                "",
                OPEN_FAILURE,
                1},
-              needs::case_distinct_names),
+              ability::case_distinct_names),
     {"SymlinkLoop", {symlink("MORVAX.TOP", "MORVAX.TOP")}, "", OPEN_FAILURE, 1},
-    meeting({"ReadFailure", {file("MORVAX.TOP", SAMPLE)}, "", READ_FAILURE, 1}, fault::read_error),
+    meeting({"ReadFailure", {file("MORVAX.TOP", SAMPLE)}, "", READ_FAILURE, 1}, "read-error"),
     meeting({"ReadFailureAfterPartOfRecord", {file("MORVAX.TOP", SAMPLE)}, "", READ_FAILURE, 1},
-            fault::late_read_error),
+            "late-read-error"),
     // Git Bash's, MSYS2's and Cygwin's terminals are pipes of names of
     // their own, and take UTF-8; any other pipe gets the bytes as stored.
     on_pipe_named({"MsysTerminalPipeShowsControlBytesAsThePcsGlyphs",
@@ -1413,30 +1403,29 @@ const std::vector<e2e_case> LISTED_CASES = {
                                "vi_VN.VISCII", PC_NAMES_ON_PC_SCREEN)),
     on_terminal({"TerminalWithNothingToList", {file("MORVAX.TOP", build_table({}))}, "", "", 0},
                 "C.UTF-8"),
-    meeting({"StdoutFull", {file("MORVAX.TOP", SAMPLE)}, "", WRITE_FAILURE, 1}, fault::disk_full),
+    meeting({"StdoutFull", {file("MORVAX.TOP", SAMPLE)}, "", WRITE_FAILURE, 1}, "disk-full"),
     meeting({"StdoutFullEmptyTable", {file("MORVAX.TOP", build_table({}))}, "", "", 0},
-            fault::disk_full),
+            "disk-full"),
     cut_short(
         meeting({"StdoutNearlyFull", {file("MORVAX.TOP", SAMPLE)}, SAMPLE_OUT, WRITE_FAILURE, 1},
-                fault::short_write)),
+                "short-write")),
     cut_short(
         meeting({"LineEndWriteFailure", {file("MORVAX.TOP", SAMPLE)}, SAMPLE_OUT, WRITE_FAILURE, 1},
-                fault::line_end_write_error)),
+                "line-end-write-error")),
     meeting({"StdoutWriteError", {file("MORVAX.TOP", SAMPLE)}, "", WRITE_FAILURE, 1},
-            fault::write_error),
+            "write-error"),
     on_terminal(meeting({"TerminalWriteError", {file("MORVAX.TOP", SAMPLE)}, "", WRITE_FAILURE, 1},
-                        fault::write_error),
+                        "write-error"),
                 "C.UTF-8"),
     // The score file then opens as descriptor 0, which is a descriptor too.
     without_stdin({"StdinClosed", {file("MORVAX.TOP", SAMPLE)}, SAMPLE_OUT, "", 0}),
-    meeting({"StdoutClosed", {file("MORVAX.TOP", SAMPLE)}, "", WRITE_FAILURE, 1},
-            fault::stdout_closed),
+    meeting({"StdoutClosed", {file("MORVAX.TOP", SAMPLE)}, "", WRITE_FAILURE, 1}, "stdout-closed"),
     meeting({"StdoutCloseIoError", {file("MORVAX.TOP", SAMPLE)}, SAMPLE_OUT, WRITE_FAILURE, 1},
-            fault::close_io_error),
+            "close-io-error"),
     meeting({"StdoutCloseNoSpace", {file("MORVAX.TOP", SAMPLE)}, SAMPLE_OUT, WRITE_FAILURE, 1},
-            fault::close_no_space),
+            "close-no-space"),
     meeting({"StdoutClosedEmptyTable", {file("MORVAX.TOP", build_table({}))}, "", "", 0},
-            fault::stdout_closed),
+            "stdout-closed"),
     // On a console of its own the run waits for a key, so that what it said
     // stays on screen; anywhere else it ends at once, as always.
     // The prompt speaks the user's language (wine takes it from LC_ALL)
@@ -1446,46 +1435,45 @@ const std::vector<e2e_case> LISTED_CASES = {
                        OTHER_OUT + DUTCH_KEY_PROMPT_ROW,
                        "",
                        0},
-                      console_start::explorer),
+                      "explorer"),
               "nl_NL.UTF-8"),
     in_locale(
         waiting(
             {"ExplorerStartDutchUserAfterMessage", {}, OPEN_FAILURE + DUTCH_KEY_PROMPT_ROW, "", 1},
-            console_start::explorer),
+            "explorer"),
         "nl_BE.UTF-8"),
     in_locale(
         waiting({"ExplorerStartBritishUserAfterMessage", {}, OPEN_FAILURE + KEY_PROMPT_ROW, "", 1},
-                console_start::explorer),
+                "explorer"),
         "en_GB.UTF-8"),
     // Mouse, focus, menu and buffer-size events, the lone modifiers and
     // locks, the Windows and Menu keys and a key's release each leave it
     // waiting; the Enter after them ends it.
     waiting({"ExplorerStartWaitsThroughNotKeys", {}, OPEN_FAILURE + KEY_PROMPT_ROW, "", 1},
-            console_start::explorer, console_input::not_keys),
+            "explorer", "not-keys"),
     waiting({"ExplorerStartDropsKeysTypedAhead",
              {file("MORVAX.TOP", OTHER)},
              OTHER_OUT + KEY_PROMPT_ROW,
              "",
              0},
-            console_start::explorer, console_input::typed_ahead),
+            "explorer", "typed-ahead"),
     // Only what the console shows is worth the wait: a listing sent to a
     // file is not, a message on the console is.
     started(
         {"ExplorerStartEmptyTableDoesNotWait", {file("MORVAX.TOP", build_table({}))}, "", "", 0},
-        console_start::explorer),
+        "explorer"),
     started(
         {"ExplorerStartListingToFileDoesNotWait", {file("MORVAX.TOP", SAMPLE)}, SAMPLE_OUT, "", 0},
-        console_start::stdout_file),
+        "stdout-file"),
     waiting(
         {"ExplorerStartMessageWithListingToFileWaits", {}, OPEN_FAILURE + KEY_PROMPT_ROW, "", 1},
-        console_start::stdout_file),
+        "stdout-file"),
     started({"ExplorerStartIntoFilesDoesNotWait", {file("MORVAX.TOP", SAMPLE)}, SAMPLE_OUT, "", 0},
-            console_start::output_file),
+            "output-file"),
     started({"ExplorerStartFromNulDoesNotWait", {file("MORVAX.TOP", OTHER)}, "", "", 0},
-            console_start::input_nul),
-    started({"ExplorerStartFromFileDoesNotWait", {}, "", "", 1}, console_start::input_file),
-    started({"SharedNewConsoleDoesNotWait", {file("MORVAX.TOP", OTHER)}, "", "", 0},
-            console_start::shared),
+            "input-nul"),
+    started({"ExplorerStartFromFileDoesNotWait", {}, "", "", 1}, "input-file"),
+    started({"SharedNewConsoleDoesNotWait", {file("MORVAX.TOP", OTHER)}, "", "", 0}, "shared"),
     // The DOS program is 386 code: an older PC is told so, and nothing is
     // read or listed, where it would hang.
     on_cpu({"Cpu8086Refuses", {file("MORVAX.TOP", SAMPLE)}, "", CPU_FAILURE, 1}, "8086"),
