@@ -29,15 +29,33 @@
 
 #include "os_dos.h"
 
-// The child runs in memory that this program gives back; DOS may return from
-// it with anything in the general and segment registers but CS:IP and SS:SP,
-// so they are saved here and the data segments set again from CS. Returns
-// zero when the program ran. DOS starts the program with FLAGS and the high
-// half of ESP as its caller had them: the direction flag and those high bits,
-// which no DOS promises clear, are set here, and the nested-task flag, which
-// the emulators start programs with, is cleared, so that a program that
-// takes any of them for granted shows it.
+// The child runs in memory that this program gives back. DOS only loads it
+// (int 21h 4B01h); RUNCASE enters it itself, so that it sees what no DOS
+// promises otherwise: AX as DOS gives it when neither FCB names a drive
+// (FFFFh), and stale high halves of EAX and ESP; in FLAGS, the carry and
+// every other low flag set, and the direction flag, and the nested-task
+// flag clear, which the emulators start programs with. As a debugger does,
+// RUNCASE makes the child current, has its end come back to `child_ended`,
+// and gives DOS a stack to come back on, below its own: a DOS need not set
+// any of them for a program it only loads. DOS may come back with anything
+// in the registers, so the stack and the data segments are set again from
+// what was saved. Returns zero when the program ran.
 asm(R"(
+    .data
+    .balign 2
+exec_block:     .word 0
+saved_sp:       .word 0
+    .set INITIAL_SP, 0x0E # where DOS puts them in the parameter block
+    .set INITIAL_SS, 0x10
+    .set INITIAL_IP, 0x12
+    .set INITIAL_CS, 0x14
+    .set PSP_END_ADDRESS, 0x0A # in the program segment prefix: offset, segment
+    .set PSP_SAVED_STACK, 0x2E # SP, SS
+    .set END_STACK_ROOM, 0x40 # for what DOS puts on the stack it comes back on
+    .set SET_PSP, 0x50
+    .set ENTRY_FLAGS, 0x06D7 # IF, DF, SF, ZF, AF, PF and CF set; NT clear
+    .set ENTRY_EAX, 0x5A5AFFFF
+    .set STALE_HIGH_HALF, 0x5A5A0000
     .text
     .code16gcc
     .globl execute_program
@@ -48,19 +66,57 @@ execute_program:
     pushl %edi
     movl 20(%esp), %edx
     movl 24(%esp), %ebx
+    movw %bx, exec_block
+    movw %sp, saved_sp
     movw %cs, %ax
     movw %ax, %es
-    pushfw
-    popw %ax
-    andw $0xBFFF, %ax
-    orw $0x0400, %ax
-    pushw %ax
-    popfw
-    orl $0x5A5A0000, %esp
-    movw $0x4B00, %ax
+    movw $0x4B01, %ax
     int $0x21
+    jc .Lnot_run
+    .code16
+    movw %cs, %ax
+    movw %ax, %ds
+    movw saved_sp, %ax
+    subw $END_STACK_ROOM, %ax
+    movw %ax, PSP_SAVED_STACK
+    movw %cs, PSP_SAVED_STACK + 2
+    movw exec_block, %si
+    movw INITIAL_CS(%si), %bx
+    movb $SET_PSP, %ah
+    int $0x21
+    movw %bx, %es
+    movw $child_ended, %es:PSP_END_ADDRESS
+    movw %cs, %es:PSP_END_ADDRESS + 2
+    movw INITIAL_IP(%si), %ax
+    movw INITIAL_SS(%si), %cx
+    movw INITIAL_SP(%si), %dx
+    # A .COM program's segment is its PSP's, which DS and ES point at.
+    movw %bx, %ds
+    cli
+    movw %cx, %ss
+    movw %dx, %sp
+    sti
+    # The word DOS leaves on the stack for AX.
+    popw %cx
+    pushw $ENTRY_FLAGS
+    pushw %bx
+    pushw %ax
+    movl $ENTRY_EAX, %eax
+    orl $STALE_HIGH_HALF, %esp
+    iretw
+child_ended:
+    movw %cs, %ax
+    cli
+    movw %ax, %ss
+    movw %cs:saved_sp, %sp
+    sti
+    .code16gcc
+    xorl %eax, %eax
+    jmp .Lback
+.Lnot_run:
+    movl $1, %eax
+.Lback:
     cld
-    sbbl %eax, %eax
     movw %cs, %cx
     movw %cx, %ds
     movw %cx, %es
@@ -226,7 +282,7 @@ constexpr unsigned SET_TEXT_MODE = 0x0003; // int 10h: 80x25 colour text, cleare
 constexpr unsigned GET_CURSOR = 0x0300;    // int 10h: DH row, DL column
 constexpr unsigned BYTE_SHIFT = 8;
 
-// The parameter block of int 21h 4B00h: far pointers are offset, segment.
+// The parameter block of int 21h 4B01h: far pointers are offset, segment.
 struct exec_parameters {
     std::uint16_t environment; // zero: a copy of ours
     std::uint16_t tail_offset;
@@ -235,6 +291,10 @@ struct exec_parameters {
     std::uint16_t first_fcb_segment;
     std::uint16_t second_fcb_offset;
     std::uint16_t second_fcb_segment;
+    std::uint16_t initial_sp; // set by DOS: the child's stack and entry
+    std::uint16_t initial_ss;
+    std::uint16_t initial_ip;
+    std::uint16_t initial_cs;
 };
 
 char stdout_path[PATH_CAPACITY];
@@ -502,7 +562,9 @@ unsigned run_program()
     parameters = {0,       static_cast<std::uint16_t>(offset_of(child_tail)),
                   segment, static_cast<std::uint16_t>(FIRST_FCB),
                   segment, static_cast<std::uint16_t>(SECOND_FCB),
-                  segment};
+                  segment, 0,
+                  0,       0,
+                  0};
     dos_registers shrink{call_number(RESIZE_MEMORY), SEGMENT_PARAGRAPHS, 0, 0};
     if (!call_dos(&shrink)) {
         return NOT_RUN;
