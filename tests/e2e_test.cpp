@@ -172,6 +172,10 @@ constexpr fault_row FAULTS[] = {
      "only the POSIX interposer and the WASI launcher fail the close of standard output"},
     {"close-no-space",  {LAUNCHER, NOBODY,      NOBODY,   LAUNCHER},
      "only the POSIX interposer and the WASI launcher fail the close of standard output"},
+    // DOS 1, whose calls stop at 2Eh: a handle call or 4Ch returns at once
+    // with AL 0 and does nothing.
+    {"dos-1",           {NOBODY,   NOBODY,      LAUNCHER, NOBODY},
+     "only the DOS program is run on DOS 1"},
 };
 // clang-format on
 
@@ -1480,6 +1484,11 @@ const std::vector<e2e_case> LISTED_CASES = {
     on_cpu({"Cpu80186Refuses", {file("MORVAX.TOP", SAMPLE)}, "", CPU_FAILURE, 1}, "80186"),
     on_cpu({"Cpu286Refuses", {file("MORVAX.TOP", SAMPLE)}, "", CPU_FAILURE, 1}, "286"),
     on_cpu({"Cpu386Lists", {file("MORVAX.TOP", SAMPLE)}, SAMPLE_OUT, "", 0}, "386"),
+    // On DOS 1 the message is lost, as that DOS has no handles, and no
+    // status reaches it; but the program ends, where it would run on into
+    // its message as code.
+    meeting(on_cpu({"Cpu8086OnDos1Ends", {file("MORVAX.TOP", SAMPLE)}, "", "", 0}, "8086"),
+            "dos-1"),
 };
 
 std::vector<e2e_case> all_cases()

@@ -2,9 +2,10 @@
 // `emulators`, headless in this process, on a CPU that Debian's DOSBox does
 // not emulate, as tests/dos-launcher would run it under DOSBox:
 //
-//   node run.cjs CPUTYPE PROGRAM RUN86
+//   node run.cjs CPUTYPE PROGRAM RUN86 [1]
 //
-// CPUTYPE is DOSBox-X's: 8086, 286, 386 and so on. The regular files of the
+// CPUTYPE is DOSBox-X's: 8086, 286, 386 and so on; with 1 after the rest,
+// the program meets DOS 1's calls (RUN86 /1). The regular files of the
 // current directory become C:, the program runs there through RUN86.COM
 // (8086 code, unlike RUNCASE.COM), and its standard output, standard error
 // and exit code become ours. Exit codes of our own: 125 when the program did
@@ -18,7 +19,8 @@ const NOT_RUN = 125;
 const EMULATOR_CRASHED = 75;
 const LIMIT_MS = 30000;
 const DONE = "RUN86-DONE";
-const [cpu, program, runner] = process.argv.slice(2);
+const [cpu, program, runner, dos_version] = process.argv.slice(2);
+const RUN86_OPTIONS = dos_version === "1" ? " /1" : "";
 
 // The emulator's own flaw, the only failure worth another run.
 function is_emulator_crash(error) {
@@ -69,7 +71,7 @@ umb=false
 mount c .
 mount d BIN
 c:
-d:\\RUN86.COM
+d:\\RUN86.COM${RUN86_OPTIONS}
 echo ${DONE}
 `;
 }
