@@ -103,20 +103,14 @@ _start:
     mov %cs, %es:PSP_END_ADDRESS + 2
     cmpb $0, dos1
     je enter_program
-    mov $(GET_VECTOR << 8 | DOS), %ax
-    int $DOS
-    mov %bx, dos_vector
-    mov %es, dos_vector + 2
-    mov $(SET_VECTOR << 8 | DOS), %ax
+    mov $DOS, %al
     mov $dos1_handler, %dx
-    int $DOS
-    mov $(GET_VECTOR << 8 | SINGLE_STEP), %ax
-    int $DOS
-    mov %bx, step_vector
-    mov %es, step_vector + 2
-    mov $(SET_VECTOR << 8 | SINGLE_STEP), %ax
+    mov $dos_vector, %di
+    call install_handler
+    mov $SINGLE_STEP, %al
     mov $single_step, %dx
-    int $DOS
+    mov $step_vector, %di
+    call install_handler
 
 enter_program:
     mov initial_ip, %ax
@@ -143,16 +137,12 @@ child_ended:
     call restore_segments
     cmpb $0, dos1
     je 1f
-    push %ds
-    mov $(SET_VECTOR << 8 | DOS), %ax
-    lds dos_vector, %dx
-    int $DOS
-    pop %ds
-    push %ds
-    mov $(SET_VECTOR << 8 | SINGLE_STEP), %ax
-    lds step_vector, %dx
-    int $DOS
-    pop %ds
+    mov $DOS, %al
+    mov $dos_vector, %di
+    call restore_vector
+    mov $SINGLE_STEP, %al
+    mov $step_vector, %di
+    call restore_vector
 1:
     mov $(GET_RETURN_CODE << 8), %ax
     int $DOS
@@ -213,6 +203,27 @@ restore_segments:
     mov saved_sp, %sp
     sti
     jmp *%si
+
+# Puts the handler at DX in front of interrupt AL, its vector kept at DI.
+install_handler:
+    push %ax
+    mov $GET_VECTOR, %ah
+    int $DOS
+    mov %bx, (%di)
+    mov %es, 2(%di)
+    pop %ax
+    mov $SET_VECTOR, %ah
+    int $DOS
+    ret
+
+# Gives interrupt AL back the vector kept at DI.
+restore_vector:
+    push %ds
+    mov $SET_VECTOR, %ah
+    lds (%di), %dx
+    int $DOS
+    pop %ds
+    ret
 
 # Creates the file named at DS:DX and makes handle CX a copy of it.
 redirect:
