@@ -179,19 +179,26 @@ constexpr fault_row FAULTS[] = {
 };
 // clang-format on
 
-// What a case may need of the program's target beyond a plain run.
+// What a case may need of the program's target beyond a plain run. Some
+// are also how the case runs: the run is made so when the case needs it.
 enum class ability {
     // A console of its own, as Explorer gives a program it starts.
     own_console,
     // A run on the PCs before the 386.
     older_cpus,
-    // A locale made here, for its C library.
+    // A locale made here for its C library: `locale` is made for the run,
+    // from Debian's locales, into a LOCPATH of its own, since a system need
+    // not have it.
     made_locale,
-    // A start with descriptor 0 closed.
+    // A start with standard input closed, so that the first descriptor it
+    // opens is 0.
     closed_stdin,
     // A pipe that stands for a terminal by its name.
     terminal_pipe,
-    // An open of a file that another process holds a Linux lease on.
+    // An open of a file that another process holds a Linux lease on:
+    // another process holds a write lease on MORVAX.TOP, as a file server
+    // does for a client that has the file open, and lets it go once the
+    // kernel tells it that a reader waits.
     lease,
     // A file it may not read.
     read_permission,
@@ -302,24 +309,19 @@ struct e2e_case {
     // The current directory lets the program look up a name but not list
     // what it holds.
     bool unlistable_dir = false;
-    // Another process holds a write lease on MORVAX.TOP, as a file server
-    // does for a client that has the file open, and lets it go once the
-    // kernel tells it that a reader waits.
-    bool leased = false;
     // Standard output is a named pipe of this name (Windows).
     std::string pipe{};
-    // The program starts with standard input closed, so that the first
-    // descriptor it opens is 0.
-    bool stdin_closed = false;
-    // `locale` is made for the run, from Debian's locales, into a LOCPATH
-    // of its own: a system need not have it.
-    bool made_locale = false;
 };
 
 e2e_case requiring(e2e_case c, ability what)
 {
     c.needs.push_back(what);
     return c;
+}
+
+bool needs(const e2e_case &c, ability what)
+{
+    return std::find(c.needs.begin(), c.needs.end(), what) != c.needs.end();
 }
 
 e2e_case meeting(e2e_case c, const char *fault)
@@ -368,28 +370,10 @@ e2e_case on_terminal(e2e_case c, const char *locale,
     return c;
 }
 
-e2e_case in_made_locale(e2e_case c)
-{
-    c.made_locale = true;
-    return requiring(c, ability::made_locale);
-}
-
-e2e_case without_stdin(e2e_case c)
-{
-    c.stdin_closed = true;
-    return requiring(c, ability::closed_stdin);
-}
-
 e2e_case on_pipe_named(e2e_case c, const char *name)
 {
     c.pipe = name;
     return requiring(c, ability::terminal_pipe);
-}
-
-e2e_case under_lease(e2e_case c)
-{
-    c.leased = true;
-    return requiring(c, ability::lease);
 }
 
 e2e_case in_locale(e2e_case c, const char *locale)
@@ -493,12 +477,10 @@ const char *reason_to_skip(const e2e_case &c)
         program().interposer.empty()) {
         return "no interposer built for this program's machine fails its close";
     }
-    if (c.made_locale && !has_program_interpreter(program().executable)) {
+    if (needs(c, ability::made_locale) && !has_program_interpreter(program().executable)) {
         return "a static program's C library, musl, knows no code set but UTF-8";
     }
-    const bool unreadable =
-        std::find(c.needs.begin(), c.needs.end(), ability::read_permission) != c.needs.end();
-    if (unreadable && geteuid() == 0) {
+    if (needs(c, ability::read_permission) && geteuid() == 0) {
         return "permissions do not stop root from reading";
     }
     return nullptr;
@@ -638,7 +620,7 @@ fs::path locales_of(const fs::path &work)
     if (!c.locale.empty() && setenv("LC_ALL", c.locale.c_str(), 1) != 0) {
         _exit(126);
     }
-    if (c.made_locale && setenv("LOCPATH", locales_of(work).c_str(), 1) != 0) {
+    if (needs(c, ability::made_locale) && setenv("LOCPATH", locales_of(work).c_str(), 1) != 0) {
         _exit(126);
     }
     const bool host_fault = !launcher_makes_fault(c);
@@ -689,7 +671,7 @@ fs::path locales_of(const fs::path &work)
     if (host_fault && c.meets == "stdout-closed") {
         close(STDOUT_FILENO);
     }
-    if (c.stdin_closed) {
+    if (needs(c, ability::closed_stdin)) {
         close(STDIN_FILENO);
     }
     std::vector<std::string> words;
@@ -980,7 +962,7 @@ TEST_P(EndToEnd, Run)
     const fs::path base = base_template;
     const fs::path work = base / "work";
     fs::create_directory(work);
-    if (c.made_locale && !make_locale(locales_of(work), c.locale)) {
+    if (needs(c, ability::made_locale) && !make_locale(locales_of(work), c.locale)) {
         fs::remove_all(base);
         GTEST_SKIP() << "the locale " << c.locale
                      << " cannot be made here (localedef, and Debian's locales)";
@@ -1006,7 +988,7 @@ TEST_P(EndToEnd, Run)
     }
 
     std::optional<lease_holder> lease;
-    if (c.leased) {
+    if (needs(c, ability::lease)) {
         lease.emplace(work / "MORVAX.TOP");
         if (!lease->taken()) {
             fs::remove_all(base);
@@ -1359,8 +1341,9 @@ const std::vector<e2e_case> LISTED_CASES = {
     requiring({"FifoInPlace", {fifo("MORVAX.TOP")}, "", OPEN_FAILURE, 1}, ability::fifo),
     // A file on a shared folder that another machine has open: the open
     // waits for the server to let the lease go, then the table lists.
-    under_lease(
-        {"LeasedFileListsOnceTheLeaseBreaks", {file("MORVAX.TOP", SAMPLE)}, SAMPLE_OUT, "", 0}),
+    requiring(
+        {"LeasedFileListsOnceTheLeaseBreaks", {file("MORVAX.TOP", SAMPLE)}, SAMPLE_OUT, "", 0},
+        ability::lease),
     requiring({"VariantFifoPassedOver",
                {fifo("MORVAX.top"), file("morvax.top", SAMPLE)},
                SAMPLE_OUT,
@@ -1399,12 +1382,13 @@ const std::vector<e2e_case> LISTED_CASES = {
                    0},
                   "msys-1888ae32e00d56aa-pty0-from-master"),
     // A code set whose name sorts after UTF-8's is another code set too.
-    in_made_locale(on_terminal({"TerminalOfVisciiShowsLettersAsQuestionMarks",
-                                {file("MORVAX.TOP", PC_NAMES)},
-                                PC_NAMES_AS_QUESTION_MARKS,
-                                "",
-                                0},
-                               "vi_VN.VISCII", PC_NAMES_ON_PC_SCREEN)),
+    requiring(on_terminal({"TerminalOfVisciiShowsLettersAsQuestionMarks",
+                           {file("MORVAX.TOP", PC_NAMES)},
+                           PC_NAMES_AS_QUESTION_MARKS,
+                           "",
+                           0},
+                          "vi_VN.VISCII", PC_NAMES_ON_PC_SCREEN),
+              ability::made_locale),
     on_terminal({"TerminalWithNothingToList", {file("MORVAX.TOP", build_table({}))}, "", "", 0},
                 "C.UTF-8"),
     meeting({"StdoutFull", {file("MORVAX.TOP", SAMPLE)}, "", WRITE_FAILURE, 1}, "disk-full"),
@@ -1422,7 +1406,8 @@ const std::vector<e2e_case> LISTED_CASES = {
                         "write-error"),
                 "C.UTF-8"),
     // The score file then opens as descriptor 0, which is a descriptor too.
-    without_stdin({"StdinClosed", {file("MORVAX.TOP", SAMPLE)}, SAMPLE_OUT, "", 0}),
+    requiring({"StdinClosed", {file("MORVAX.TOP", SAMPLE)}, SAMPLE_OUT, "", 0},
+              ability::closed_stdin),
     meeting({"StdoutClosed", {file("MORVAX.TOP", SAMPLE)}, "", WRITE_FAILURE, 1}, "stdout-closed"),
     meeting({"StdoutCloseIoError", {file("MORVAX.TOP", SAMPLE)}, SAMPLE_OUT, WRITE_FAILURE, 1},
             "close-io-error"),
