@@ -76,8 +76,6 @@ bool write_bytes(unsigned handle, const char *bytes, std::size_t length)
     return length == 0 || (call_dos(&r) && r.ax == length);
 }
 
-} // namespace
-
 // Stops at the first write DOS does not take whole, so that what reached a
 // full disk is a prefix of the text rather than pieces of it.
 bool write_text(unsigned handle, const char *text, std::size_t length)
@@ -100,8 +98,6 @@ bool write_text(unsigned handle, const char *text, std::size_t length)
     }
     return true;
 }
-
-namespace {
 
 constexpr unsigned DEVICE_IS_CHARACTER = 0x80;
 constexpr unsigned DEVICE_IS_CONSOLE_OUTPUT = 0x02;

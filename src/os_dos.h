@@ -1,5 +1,4 @@
-// The int 21h calls of the DOS runtime, shared with the test helper that
-// runs DOS programs under DOSBox.
+// The int 21h calls of the DOS runtime.
 #ifndef GREMSEL_OS_DOS_H
 #define GREMSEL_OS_DOS_H
 
@@ -10,10 +9,6 @@ constexpr unsigned STDOUT_HANDLE = 1;
 constexpr unsigned STDERR_HANDLE = 2;
 
 constexpr unsigned FUNCTION_SHIFT = 8; // the function number goes in AH
-constexpr unsigned SET_VECTOR = 0x25;
-constexpr unsigned GET_VECTOR = 0x35;
-constexpr unsigned DOS_VECTOR = 0x21; // in AL, for the two above
-constexpr unsigned CREATE_FILE = 0x3C;
 constexpr unsigned OPEN_FILE = 0x3D;
 constexpr unsigned OPEN_READ_ONLY = 0x00; // in AL: a read-only file opens too
 constexpr unsigned CLOSE_FILE = 0x3E;
@@ -21,14 +16,9 @@ constexpr unsigned READ_FILE = 0x3F;
 constexpr unsigned WRITE_FILE = 0x40;
 constexpr unsigned DEVICE_CONTROL = 0x44;
 constexpr unsigned GET_DEVICE_INFO = 0x00; // in AL
-constexpr unsigned FORCE_DUPLICATE = 0x46;
-constexpr unsigned RESIZE_MEMORY = 0x4A;
-constexpr unsigned EXECUTE_PROGRAM = 0x4B;
 constexpr unsigned EXIT_PROGRAM = 0x4C;
-constexpr unsigned GET_RETURN_CODE = 0x4D;
 
 constexpr unsigned REGISTER_MASK = 0xFFFF;
-constexpr unsigned BYTE_MASK = 0xFF;
 
 constexpr unsigned call_number(unsigned function, unsigned subfunction = 0)
 {
@@ -62,10 +52,5 @@ inline unsigned offset_of(const void *pointer)
 {
     return static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(pointer));
 }
-
-// Writes to `handle` as a text stream, as DOS's own programs write one:
-// each LF goes out as CR LF. True only when DOS took every byte; a full
-// disk takes fewer, and then nothing after it is written.
-bool write_text(unsigned handle, const char *text, std::size_t length);
 
 #endif

@@ -1,0 +1,125 @@
+# What `cmake --install` puts where, and the packages CPack makes of it: a
+# Debian package on Linux, a tarball for a static Linux program, a ZIP
+# download on Windows and on macOS. The DOS package is written by the DOS
+# build itself.
+if(APPLE AND GREMSEL_MACOS_PROGRAM)
+  # A Mac download is one folder: the universal program beside its manual
+  # page, a README of its own and the licence.
+  install(PROGRAMS "${GREMSEL_MACOS_PROGRAM}" DESTINATION .)
+  configure_file(packaging/macos/README.txt README.txt @ONLY)
+  install(FILES man/gremsel.1 "${PROJECT_BINARY_DIR}/README.txt" DESTINATION .)
+  install(FILES LICENSE DESTINATION . RENAME LICENSE.txt)
+elseif(WIN32)
+  # A Windows download is one folder: the program beside a README of its
+  # own, the licence and the file's description, as text in CR LF for
+  # Notepad and friends.
+  install(TARGETS gremsel RUNTIME DESTINATION .)
+  include(cmake/modules/crlf_text.cmake)
+  function(gremsel_install_windows_text source installed_name)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${source}")
+    gremsel_write_crlf_text("${source}" "${PROJECT_BINARY_DIR}/${installed_name}" CONFIGURE)
+    install(FILES "${PROJECT_BINARY_DIR}/${installed_name}" DESTINATION .)
+  endfunction()
+  gremsel_install_windows_text("${PROJECT_SOURCE_DIR}/packaging/windows/README.txt" README.txt)
+  gremsel_install_windows_text("${PROJECT_SOURCE_DIR}/LICENSE" LICENSE.txt)
+  gremsel_install_windows_text("${PROJECT_SOURCE_DIR}/format/morvax_top.ksy" morvax_top.ksy)
+  # The browser edition's page, from a web build (cmake --workflow --preset web).
+  set(GREMSEL_WEB_PAGE "" CACHE FILEPATH "gremsel.html to put in the Windows download")
+  if(GREMSEL_WEB_PAGE)
+    install(FILES "${GREMSEL_WEB_PAGE}" DESTINATION .)
+  endif()
+elseif(NOT GREMSEL_PLATFORM STREQUAL "dos")
+  install(TARGETS gremsel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+  # Debian wants manuals and changelogs compressed, reproducibly (-n: no name
+  # or time stamp in the header); elsewhere the page is installed as it is.
+  find_program(GZIP_PROGRAM gzip)
+  # Further arguments (COMPONENT ...) go to install() as they are.
+  function(gremsel_install_gzipped source destination installed_name)
+    if(GZIP_PROGRAM)
+      set(output "${PROJECT_BINARY_DIR}/${installed_name}.gz")
+      add_custom_command(OUTPUT "${output}"
+        COMMAND "${GZIP_PROGRAM}" -9 -n -c "${source}" > "${output}"
+        DEPENDS "${source}" VERBATIM)
+      add_custom_target(gzip_${installed_name} ALL DEPENDS "${output}")
+      install(FILES "${output}" DESTINATION "${destination}" ${ARGN})
+    else()
+      install(FILES "${source}" DESTINATION "${destination}" RENAME "${installed_name}" ${ARGN})
+    endif()
+  endfunction()
+  gremsel_install_gzipped("${PROJECT_SOURCE_DIR}/man/gremsel.1" "${CMAKE_INSTALL_MANDIR}/man1" gremsel.1)
+  install(FILES format/morvax_top.ksy DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  # A plain install, and the static program's tarball, carry the licence;
+  # the Debian package carries Debian's copyright file in its place and a
+  # changelog in Debian's format, which no other system wants.
+  install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT licence)
+  gremsel_install_gzipped("${PROJECT_SOURCE_DIR}/packaging/changelog" "${CMAKE_INSTALL_DOCDIR}" changelog
+    COMPONENT debian EXCLUDE_FROM_ALL)
+  install(FILES packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR}
+    COMPONENT debian EXCLUDE_FROM_ALL)
+endif()
+
+# Packages are reproducible: every time stamp in them is SOURCE_DATE_EPOCH,
+# which defaults to the last commit's time when the caller sets none.
+if(DEFINED ENV{SOURCE_DATE_EPOCH})
+  set(GREMSEL_SOURCE_DATE_EPOCH "$ENV{SOURCE_DATE_EPOCH}")
+else()
+  find_package(Git QUIET)
+  if(GIT_FOUND)
+    execute_process(COMMAND "${GIT_EXECUTABLE}" log -1 --format=%ct
+      WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}"
+      OUTPUT_VARIABLE GREMSEL_SOURCE_DATE_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE
+      ERROR_QUIET)
+  endif()
+  if(NOT GREMSEL_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$")
+    set(GREMSEL_SOURCE_DATE_EPOCH "") # not a clone: cpack stamps the time it runs
+    message(NOTICE "gremsel: no git commit time and no SOURCE_DATE_EPOCH: packages get the build's time and are not reproducible")
+  endif()
+endif()
+configure_file(cmake/modules/cpack_project_config.cmake.in cpack_project_config.cmake @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE "${PROJECT_BINARY_DIR}/cpack_project_config.cmake")
+
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME "gremsel-${PROJECT_VERSION}-win64")
+elseif(APPLE)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME "gremsel-${PROJECT_VERSION}-macos")
+  # Zig strips at the link, before it signs; stripping after would leave
+  # the arm64 slice with a signature that no longer matches.
+  set(CPACK_STRIP_FILES OFF)
+elseif(GREMSEL_LINK_STATIC)
+  # The usual tree (bin/, share/man/, share/doc/) in one folder, to unpack
+  # into ~/.local or /usr/local as it is.
+  set(CPACK_GENERATOR TGZ)
+  set(CPACK_PACKAGE_FILE_NAME "gremsel-${PROJECT_VERSION}-linux-${CMAKE_SYSTEM_PROCESSOR}")
+  set(CPACK_STRIP_FILES OFF)
+else()
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+  # One package of what every install has and Debian's own files.
+  set(CPACK_DEB_COMPONENT_INSTALL ON)
+  set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
+  set(CPACK_COMPONENTS_ALL Unspecified debian)
+endif()
+set(CPACK_PACKAGE_NAME gremsel)
+set(CPACK_PACKAGE_VENDOR "The gremsel developers")
+set(CPACK_PACKAGE_CONTACT "The gremsel developers <maintainers@users.noreply.c-seed-06e5dcc5.example>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "print the high-score table kept in MORVAX.TOP")
+if(NOT DEFINED CPACK_STRIP_FILES)
+  set(CPACK_STRIP_FILES ON)
+endif()
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# CPack puts the summary first and indents these lines as Debian wants them.
+set(CPACK_PACKAGE_DESCRIPTION "gremsel reads the high-score table that the game keeps in the file
+MORVAX.TOP in the current directory and prints one line per entry: the
+best score, the average score and the player's name, in stored order.
+
+It takes no options and never writes the score file. A file shorter
+than a table lists no entries, with exit status 0. A missing or
+unreadable file, a failing read, and output that cannot be written are
+reported on standard error with exit status 1.")
+include(CPack)

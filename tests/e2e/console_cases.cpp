@@ -1,0 +1,110 @@
+// The Windows console: a start from Explorer waits for a key so that what
+// the run said stays on screen, and no other start does.
+#include <string>
+#include <vector>
+
+#include "cases.h"
+#include "fixtures.h"
+
+namespace e2e {
+
+namespace {
+
+// The last row of a console that waits for a key.
+const std::string KEY_PROMPT_ROW = "Press any key to close this window . . .\n";
+const std::string DUTCH_KEY_PROMPT_ROW =
+    "Druk op een willekeurige toets om dit venster te sluiten . . .\n";
+
+// Every key but the modifiers, the locks and the system's keys ends the
+// wait, the keys Ctrl+C and Ctrl+Break (typed as key records) too, and so
+// does a CTRL_C_EVENT signal; each keeps the run's status, after a listing
+// and after the message.
+std::vector<e2e_case> explorer_key_cases()
+{
+    struct key_row {
+        const char *typing;
+        const char *after_listing;
+        const char *after_message;
+    };
+    const key_row rows[] = {
+        {"x", "ExplorerStartWaitsAfterListing", "ExplorerStartWaitsAfterMessage"},
+        {"esc", "ExplorerStartEscEndsWaitAfterListing", "ExplorerStartEscEndsWait"},
+        {"tab", "ExplorerStartTabEndsWaitAfterListing", "ExplorerStartTabEndsWait"},
+        {"backspace", "ExplorerStartBackspaceEndsWaitAfterListing",
+         "ExplorerStartBackspaceEndsWait"},
+        {"ctrl-c", "ExplorerStartCtrlCAfterListing", "ExplorerStartCtrlCAfterMessage"},
+        {"ctrl-break", "ExplorerStartCtrlBreakAfterListing", "ExplorerStartCtrlBreakAfterMessage"},
+        {"ctrl-c-event", "ExplorerStartCtrlCEventAfterListing",
+         "ExplorerStartCtrlCEventAfterMessage"},
+    };
+    std::vector<e2e_case> cases;
+    for (const key_row &row : rows) {
+        cases.push_back(waiting(
+            {row.after_listing, {file("MORVAX.TOP", OTHER)}, OTHER_OUT + KEY_PROMPT_ROW, "", 0},
+            "explorer", row.typing));
+        cases.push_back(waiting({row.after_message, {}, OPEN_FAILURE + KEY_PROMPT_ROW, "", 1},
+                                "explorer", row.typing));
+    }
+    return cases;
+}
+
+} // namespace
+
+std::vector<e2e_case> console_cases()
+{
+    std::vector<e2e_case> cases = {
+        // On a console of its own the run waits for a key, so that what it said
+        // stays on screen; anywhere else it ends at once, as always.
+        // The prompt speaks the user's language (wine takes it from LC_ALL)
+        // where that is Dutch, English otherwise; the run's status is as ever.
+        in_locale(waiting({"ExplorerStartDutchUserAfterListing",
+                           {file("MORVAX.TOP", OTHER)},
+                           OTHER_OUT + DUTCH_KEY_PROMPT_ROW,
+                           "",
+                           0},
+                          "explorer"),
+                  "nl_NL.UTF-8"),
+        in_locale(
+            waiting(
+                {"ExplorerStartDutchUserAfterMessage", {}, OPEN_FAILURE + DUTCH_KEY_PROMPT_ROW, "", 1},
+                "explorer"),
+            "nl_BE.UTF-8"),
+        in_locale(
+            waiting({"ExplorerStartBritishUserAfterMessage", {}, OPEN_FAILURE + KEY_PROMPT_ROW, "", 1},
+                    "explorer"),
+            "en_GB.UTF-8"),
+        // Mouse, focus, menu and buffer-size events, the lone modifiers and
+        // locks, the Windows and Menu keys and a key's release each leave it
+        // waiting; the Enter after them ends it.
+        waiting({"ExplorerStartWaitsThroughNotKeys", {}, OPEN_FAILURE + KEY_PROMPT_ROW, "", 1},
+                "explorer", "not-keys"),
+        waiting({"ExplorerStartDropsKeysTypedAhead",
+                 {file("MORVAX.TOP", OTHER)},
+                 OTHER_OUT + KEY_PROMPT_ROW,
+                 "",
+                 0},
+                "explorer", "typed-ahead"),
+        // Only what the console shows is worth the wait: a listing sent to a
+        // file is not, a message on the console is.
+        started(
+            {"ExplorerStartEmptyTableDoesNotWait", {file("MORVAX.TOP", build_table({}))}, "", "", 0},
+            "explorer"),
+        started(
+            {"ExplorerStartListingToFileDoesNotWait", {file("MORVAX.TOP", SAMPLE)}, SAMPLE_OUT, "", 0},
+            "stdout-file"),
+        waiting(
+            {"ExplorerStartMessageWithListingToFileWaits", {}, OPEN_FAILURE + KEY_PROMPT_ROW, "", 1},
+            "stdout-file"),
+        started({"ExplorerStartIntoFilesDoesNotWait", {file("MORVAX.TOP", SAMPLE)}, SAMPLE_OUT, "", 0},
+                "output-file"),
+        started({"ExplorerStartFromNulDoesNotWait", {file("MORVAX.TOP", OTHER)}, "", "", 0},
+                "input-nul"),
+        started({"ExplorerStartFromFileDoesNotWait", {}, "", "", 1}, "input-file"),
+        started({"SharedNewConsoleDoesNotWait", {file("MORVAX.TOP", OTHER)}, "", "", 0}, "shared"),
+    };
+    const std::vector<e2e_case> keys = explorer_key_cases();
+    cases.insert(cases.end(), keys.begin(), keys.end());
+    return cases;
+}
+
+} // namespace e2e

@@ -1,0 +1,45 @@
+// Faults of reading the score file and of writing the listing, each made
+// by the maker that FAULTS names for the target.
+#include <string>
+#include <vector>
+
+#include "cases.h"
+#include "fixtures.h"
+
+namespace e2e {
+
+std::vector<e2e_case> fault_cases()
+{
+    std::vector<e2e_case> cases = {
+        meeting({"ReadFailure", {file("MORVAX.TOP", SAMPLE)}, "", READ_FAILURE, 1}, "read-error"),
+        meeting({"ReadFailureAfterPartOfRecord", {file("MORVAX.TOP", SAMPLE)}, "", READ_FAILURE, 1},
+                "late-read-error"),
+        meeting({"StdoutFull", {file("MORVAX.TOP", SAMPLE)}, "", WRITE_FAILURE, 1}, "disk-full"),
+        meeting({"StdoutFullEmptyTable", {file("MORVAX.TOP", build_table({}))}, "", "", 0},
+                "disk-full"),
+        cut_short(
+            meeting({"StdoutNearlyFull", {file("MORVAX.TOP", SAMPLE)}, SAMPLE_OUT, WRITE_FAILURE, 1},
+                    "short-write")),
+        cut_short(
+            meeting({"LineEndWriteFailure", {file("MORVAX.TOP", SAMPLE)}, SAMPLE_OUT, WRITE_FAILURE, 1},
+                    "line-end-write-error")),
+        meeting({"StdoutWriteError", {file("MORVAX.TOP", SAMPLE)}, "", WRITE_FAILURE, 1},
+                "write-error"),
+        on_terminal(meeting({"TerminalWriteError", {file("MORVAX.TOP", SAMPLE)}, "", WRITE_FAILURE, 1},
+                            "write-error"),
+                    "C.UTF-8"),
+        // The score file then opens as descriptor 0, which is a descriptor too.
+        requiring({"StdinClosed", {file("MORVAX.TOP", SAMPLE)}, SAMPLE_OUT, "", 0},
+                  ability::closed_stdin),
+        meeting({"StdoutClosed", {file("MORVAX.TOP", SAMPLE)}, "", WRITE_FAILURE, 1}, "stdout-closed"),
+        meeting({"StdoutCloseIoError", {file("MORVAX.TOP", SAMPLE)}, SAMPLE_OUT, WRITE_FAILURE, 1},
+                "close-io-error"),
+        meeting({"StdoutCloseNoSpace", {file("MORVAX.TOP", SAMPLE)}, SAMPLE_OUT, WRITE_FAILURE, 1},
+                "close-no-space"),
+        meeting({"StdoutClosedEmptyTable", {file("MORVAX.TOP", build_table({}))}, "", "", 0},
+                "stdout-closed"),
+    };
+    return cases;
+}
+
+} // namespace e2e

@@ -1,0 +1,69 @@
+// How the end-to-end cases run: the program under test and its target, the
+// tables of what each target can make and do (targets.cpp), and the pieces
+// of a run (run_case.cpp) that the tests written apart from the tables use.
+//
+// The program under test defaults to the one this tree built; set
+// GREMSEL_TEST_EXE (and GREMSEL_TEST_LAUNCHER, e.g. an emulator) to run
+// another, and GREMSEL_TEST_LINE_END=crlf when it writes CR LF line ends.
+#ifndef GREMSEL_E2E_HARNESS_H
+#define GREMSEL_E2E_HARNESS_H
+
+#include <cstddef>
+#include <string>
+
+#include "case.h"
+
+namespace e2e {
+
+struct program_under_test {
+    std::string executable;
+    std::string launcher;
+    bool crlf;
+    // tests/posix/interposer.cpp, built for this machine: preloaded into a
+    // program of this machine's, it holds every run to closing the score
+    // file before writing, and makes the faults of closing standard output.
+    // This build's own by default, and for another program only when named.
+    std::string interposer;
+};
+
+const program_under_test &program();
+
+enum class target { posix, windows, dos, wasi };
+constexpr std::size_t TARGET_COUNT = 4;
+
+// What the program under test was built for, told by its name.
+target program_target();
+
+// Whether `name` is a fault of the FAULTS table.
+bool is_fault(const std::string &name);
+
+// Whether the program's launcher, rather than this test, makes the case's
+// fault.
+bool launcher_makes_fault(const e2e_case &c);
+
+// Why a case cannot run against this program, or nullptr when it can: what
+// its target lacks, then what this machine does.
+const char *reason_to_skip(const e2e_case &c);
+
+// What a text stream on the program's platform makes of "\n".
+std::string with_line_ends(const std::string &text);
+
+std::string read_whole(const fs::path &path);
+void write_whole(const fs::path &path, const std::string &bytes);
+
+// A fresh folder for one test, named after `kind`; empty when none can be
+// made.
+fs::path make_base(const char *kind);
+
+// Starts the program in `work` as the case says, in this (forked) process:
+// standard input empty, and nothing of the test's own streams leaking in.
+// Standard output goes to `terminal_fd` when that is not -1.
+[[noreturn]] void exec_program(const fs::path &work, const fs::path &out_file,
+                               const fs::path &err_file, int terminal_fd, const e2e_case &c);
+
+// Everything written to the far side of `reader` until no process holds it.
+std::string drain(int reader);
+
+} // namespace e2e
+
+#endif

@@ -1,0 +1,236 @@
+// Linux's own: a file under a lease, what is under the name changing
+// between a look at it and the open, and the file closed before the first
+// write, seen through /proc.
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "cases.h"
+#include "fixtures.h"
+#include "harness.h"
+
+namespace e2e {
+
+std::vector<e2e_case> linux_cases()
+{
+    return {
+        // A file on a shared folder that another machine has open: the open
+        // waits for the server to let the lease go, then the table lists.
+        requiring(
+            {"LeasedFileListsOnceTheLeaseBreaks", {file("MORVAX.TOP", SAMPLE)}, SAMPLE_OUT, "", 0},
+            ability::lease),
+    };
+}
+
+namespace {
+
+// Waits for `pid` for at most `limit`; false, with the process killed, when
+// it was still running by then.
+bool wait_within(pid_t pid, std::chrono::milliseconds limit, int *wait_status)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        const pid_t ended = waitpid(pid, wait_status, WNOHANG);
+        if (ended == pid) {
+            return true;
+        }
+        if (ended < 0 || std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            (void)waitpid(pid, wait_status, 0);
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+// Swaps a named pipe and a table in turns over MORVAX.TOP, as fast as it
+// can, until killed: each rename puts the other in place at once.
+[[noreturn]] void swap_forever(const fs::path &work)
+{
+    const std::string name = (work / "MORVAX.TOP").string();
+    const std::string spare = (work / "spare").string();
+    // The table stands there first: a rename onto a link to the same file
+    // would leave the spare name behind.
+    const std::string kinds[] = {(work / "pipe").string(), (work / "table").string()};
+    for (;;) {
+        for (const std::string &kind : kinds) {
+            if (link(kind.c_str(), spare.c_str()) != 0 ||
+                rename(spare.c_str(), name.c_str()) != 0) {
+                _exit(1);
+            }
+        }
+    }
+}
+
+// Kills the process when it goes out of scope, on a failed assertion too,
+// so that it holds none of the test's streams open.
+struct killed_at_end {
+    pid_t pid;
+    killed_at_end(const killed_at_end &) = delete;
+    killed_at_end &operator=(const killed_at_end &) = delete;
+    ~killed_at_end()
+    {
+        kill(pid, SIGKILL);
+        (void)waitpid(pid, nullptr, 0);
+    }
+};
+
+// What is under the name may change between a look at it and the open:
+// each run lists the table or refuses the pipe, and none waits on the pipe.
+TEST(EndToEndRace, PipeSwappedInUnderTheNameIsNeverWaitedOn)
+{
+    const target t = program_target();
+    if (t != target::posix && t != target::wasi) {
+        GTEST_SKIP() << "a named pipe is a POSIX file's kind";
+    }
+    constexpr int RUNS = 40;
+    // A run takes milliseconds, and under valgrind well under a second.
+    constexpr std::chrono::milliseconds LIMIT{10000};
+    const fs::path base = make_base("race");
+    ASSERT_FALSE(base.empty()) << std::strerror(errno);
+    const fs::path work = base / "work";
+    fs::create_directory(work);
+    write_whole(work / "table", SAMPLE);
+    ASSERT_EQ(mkfifo((work / "pipe").c_str(), 0600), 0) << std::strerror(errno);
+    ASSERT_EQ(link((work / "table").c_str(), (work / "MORVAX.TOP").c_str()), 0);
+    const pid_t swapper = fork();
+    ASSERT_GE(swapper, 0);
+    if (swapper == 0) {
+        swap_forever(work);
+    }
+    int listed = 0;
+    int refused = 0;
+    {
+        const killed_at_end swaps{swapper};
+        const e2e_case plain{"Race", {}, "", "", 0};
+        for (int run = 0; run < RUNS; ++run) {
+            const pid_t pid = fork();
+            if (pid == 0) {
+                exec_program(work, base / "stdout", base / "stderr", -1, plain);
+            }
+            int wait_status = 0;
+            ASSERT_TRUE(pid > 0 && wait_within(pid, LIMIT, &wait_status))
+                << "run " << run << " hung";
+            const int status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+            const std::string out = read_whole(base / "stdout");
+            const std::string err = read_whole(base / "stderr");
+            if (status == 0) {
+                EXPECT_EQ(out, with_line_ends(SAMPLE_OUT));
+                EXPECT_EQ(err, "");
+                ++listed;
+            } else {
+                EXPECT_EQ(status, 1);
+                EXPECT_EQ(out, "");
+                EXPECT_EQ(err, with_line_ends(OPEN_FAILURE));
+                ++refused;
+            }
+        }
+        int swapper_status = 0;
+        EXPECT_EQ(waitpid(swapper, &swapper_status, WNOHANG), 0) << "the swaps stopped";
+    }
+    std::printf("%d runs listed the table, %d refused the pipe\n", listed, refused);
+    fs::remove_all(base);
+}
+
+// Whether `pid` waits in a write to its standard output, as /proc says:
+// the call's number, then its first argument, the descriptor. (musl's
+// stdio writes with writev.)
+bool waits_in_output_write(pid_t pid)
+{
+    std::ifstream call("/proc/" + std::to_string(pid) + "/syscall");
+    long number = -1;
+    std::string descriptor;
+    return call >> number >> descriptor && (number == SYS_write || number == SYS_writev) &&
+           descriptor == "0x1";
+}
+
+// A pipe that takes no more: the program's first write to it waits until
+// the test reads.
+struct full_pipe {
+    int reader = -1;
+    int writer = -1;
+    std::size_t filled = 0;
+};
+
+full_pipe make_full_pipe()
+{
+    full_pipe made;
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0 || fcntl(ends[1], F_SETFL, O_NONBLOCK) != 0) {
+        return made;
+    }
+    made.reader = ends[0];
+    made.writer = ends[1];
+    const std::string chunk(256, 'x');
+    for (ssize_t put = 0; (put = write(made.writer, chunk.data(), chunk.size())) > 0;) {
+        made.filled += static_cast<std::size_t>(put);
+    }
+    (void)fcntl(made.writer, F_SETFL, 0);
+    return made;
+}
+
+// The score file is closed before the first byte of the listing goes out,
+// whatever call writes it: with standard output a pipe that is full
+// already, the program stops in its first write, and then no descriptor of
+// its names the file. The listing follows once the pipe is drained. (Into a
+// pipe the C library hands the listing on at its end; a terminal, which
+// gets each line at once, fills at a pace of the kernel's own, so no case
+// stops a program on one.)
+TEST(EndToEndOrder, ScoreFileIsClosedBeforeTheFirstWrite)
+{
+    if (program_target() != target::posix || !fs::exists("/proc/self/syscall")) {
+        GTEST_SKIP() << "only /proc shows a POSIX program's descriptors and the call it waits in";
+    }
+    const fs::path base = make_base("order");
+    ASSERT_FALSE(base.empty()) << std::strerror(errno);
+    const fs::path work = base / "work";
+    fs::create_directory(work);
+    write_whole(work / "MORVAX.TOP", SAMPLE);
+    const full_pipe output = make_full_pipe();
+    ASSERT_GE(output.writer, 0) << std::strerror(errno);
+    ASSERT_GT(output.filled, 0U);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        exec_program(work, base / "stdout", base / "stderr", output.writer,
+                     e2e_case{"Order", {}, "", "", 0});
+    }
+    close(output.writer);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    bool waiting = false;
+    while (!(waiting = waits_in_output_write(pid)) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_TRUE(waiting) << "the program never came to wait in its write";
+    std::error_code gone;
+    for (const auto &entry :
+         fs::directory_iterator(fs::path("/proc") / std::to_string(pid) / "fd", gone)) {
+        EXPECT_NE(fs::read_symlink(entry.path(), gone).filename(), "MORVAX.TOP")
+            << entry.path() << " names the score file";
+    }
+    const std::string out = drain(output.reader);
+    close(output.reader);
+    int wait_status = 0;
+    ASSERT_EQ(waitpid(pid, &wait_status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 0);
+    EXPECT_EQ(out, std::string(output.filled, 'x') + with_line_ends(SAMPLE_OUT));
+    fs::remove_all(base);
+}
+
+} // namespace
+
+} // namespace e2e

@@ -1,0 +1,286 @@
+// The tables of what each target can make and do, which skipping reads,
+// and the program under test.
+#include <cctype>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+#include <unistd.h>
+
+#include "harness.h"
+
+namespace e2e {
+
+namespace {
+
+std::string setting(const char *variable, const char *fallback)
+{
+    const char *value = std::getenv(variable);
+    return value != nullptr ? value : fallback;
+}
+
+} // namespace
+
+const program_under_test &program()
+{
+    static const program_under_test configured{
+        setting("GREMSEL_TEST_EXE", GREMSEL_DEFAULT_EXE),
+        setting("GREMSEL_TEST_LAUNCHER", GREMSEL_DEFAULT_LAUNCHER),
+        setting("GREMSEL_TEST_LINE_END", GREMSEL_DEFAULT_LINE_END) == "crlf",
+        setting("GREMSEL_TEST_INTERPOSER",
+                std::getenv("GREMSEL_TEST_EXE") ? "" : GREMSEL_DEFAULT_INTERPOSER),
+    };
+    return configured;
+}
+
+// What a text stream on the program's platform makes of "\n".
+std::string with_line_ends(const std::string &text)
+{
+    if (!program().crlf) {
+        return text;
+    }
+    std::string out;
+    for (const char c : text) {
+        if (c == '\n') {
+            out += '\r';
+        }
+        out += c;
+    }
+    return out;
+}
+
+namespace {
+
+// Who makes a fault for a run of each target. The host makes it around the
+// run: /dev/full, a terminal that has hung up, a closed descriptor,
+// /proc/self/mem in the score file's place. A launcher makes it from
+// GREMSEL_TEST_FAULT: the DOS launcher has RUNCASE make it inside DOS, the
+// WASI launcher at the program's WASI calls, tests/posix_interposer.cpp at
+// a POSIX program's close, and the wine launcher makes the console refuse
+// the writes of a case on a terminal (the host makes it for any other).
+enum class maker { host, launcher, launcher_on_terminal, nobody };
+
+struct fault_row {
+    const char *name; // as the launchers and the interposer take it
+    maker by[TARGET_COUNT];
+    const char *why_nobody;
+};
+
+constexpr maker HOST = maker::host;
+constexpr maker LAUNCHER = maker::launcher;
+constexpr maker ON_TERMINAL = maker::launcher_on_terminal;
+constexpr maker NOBODY = maker::nobody;
+
+// The faults a case can meet (its `meets`).
+// clang-format off
+constexpr fault_row FAULTS[] = {
+    // The listing cannot be written: the disk takes nothing.
+    //                   posix     windows      dos       wasi
+    {"disk-full",       {HOST,     HOST,        LAUNCHER, LAUNCHER}, nullptr},
+    // The disk takes only part of each write: it is nearly full.
+    {"short-write",     {NOBODY,   NOBODY,      LAUNCHER, NOBODY},
+     "only DOS's write, through RUNCASE, takes fewer bytes than asked; a POSIX write that "
+     "does is retried, not failed"},
+    // A write to standard output fails with an error.
+    {"write-error",     {HOST,     ON_TERMINAL, LAUNCHER, LAUNCHER}, nullptr},
+    // Standard output is closed when the program starts.
+    {"stdout-closed",   {HOST,     HOST,        LAUNCHER, LAUNCHER}, nullptr},
+    // Reading the score file fails.
+    {"read-error",      {HOST,     HOST,        LAUNCHER, LAUNCHER}, nullptr},
+    // A write of a line end alone fails as on a full disk: only a writer
+    // that writes the line end apart from the text meets it (DOS's).
+    {"line-end-write-error",
+                        {NOBODY,   NOBODY,      LAUNCHER, NOBODY},
+     "only RUNCASE can fail the write of a line end alone"},
+    // The first read of the score file delivers part, the next fails.
+    {"late-read-error", {NOBODY,   NOBODY,      LAUNCHER, LAUNCHER},
+     "only the DOS and WASI launchers fail a read after part of the record"},
+    // Closing standard output fails once all was written, as on NFS or a
+    // full quota, where the data goes out only then.
+    {"close-io-error",  {LAUNCHER, NOBODY,      NOBODY,   LAUNCHER},
+     "only the POSIX interposer and the WASI launcher fail the close of standard output"},
+    {"close-no-space",  {LAUNCHER, NOBODY,      NOBODY,   LAUNCHER},
+     "only the POSIX interposer and the WASI launcher fail the close of standard output"},
+    // DOS 1, whose calls stop at 2Eh: a handle call or 4Ch returns at once
+    // with AL 0 and does nothing.
+    {"dos-1",           {NOBODY,   NOBODY,      LAUNCHER, NOBODY},
+     "only the DOS program is run on DOS 1"},
+};
+// clang-format on
+
+struct ability_row {
+    ability what;
+    bool has[TARGET_COUNT];
+    const char *lacking;
+};
+
+// clang-format off
+constexpr ability_row ABILITIES[] = {
+    //                              posix  windows dos    wasi
+    {ability::own_console,         {false, true,   false, false},
+     "only Windows gives a program started from Explorer a console of its own"},
+    {ability::older_cpus,          {false, false,  true,  false},
+     "only the DOS program is run on the PCs before the 386"},
+    {ability::made_locale,         {true,  false,  false, false},
+     "a locale made here is for a POSIX C library"},
+    {ability::closed_stdin,        {true,  false,  false, false},
+     "only a POSIX program is started here with its descriptor 0 closed"},
+    {ability::terminal_pipe,       {false, true,   false, false},
+     "a pipe that stands for a terminal by its name is Windows'"},
+    {ability::lease,               {true,  false,  false, false},
+     "a lease is a Linux file's, and only a POSIX program opens it directly"},
+    {ability::read_permission,     {true,  true,   false, true},
+     "DOS has no read permission to take away: a file it sees, it reads"},
+    {ability::case_distinct_names, {true,  false,  false, true},
+     "a Windows or DOS file system holds no two names that differ only in case"},
+    {ability::fifo,                {true,  false,  false, true},
+     "a named pipe is a POSIX file's kind"},
+};
+// clang-format on
+
+bool has_suffix(const std::string &name, const char *suffix)
+{
+    const std::size_t length = std::strlen(suffix);
+    if (name.size() < length) {
+        return false;
+    }
+    for (std::size_t i = 0; i < length; ++i) {
+        if (std::tolower(static_cast<unsigned char>(name[name.size() - length + i])) != suffix[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+// What the program under test was built for, told by its name.
+target program_target()
+{
+    const std::string &exe = program().executable;
+    if (has_suffix(exe, ".exe")) {
+        return target::windows;
+    }
+    if (has_suffix(exe, ".wasm")) {
+        return target::wasi;
+    }
+    return has_suffix(exe, ".com") ? target::dos : target::posix;
+}
+
+namespace {
+
+const fault_row *find_fault(const std::string &name)
+{
+    for (const fault_row &row : FAULTS) {
+        if (name == row.name) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+maker fault_maker(const e2e_case &c)
+{
+    const fault_row *row = find_fault(c.meets);
+    if (row == nullptr) {
+        return maker::nobody;
+    }
+    const maker by = row->by[static_cast<std::size_t>(program_target())];
+    if (by == maker::launcher_on_terminal) {
+        return c.out == output_to::terminal ? maker::launcher : maker::host;
+    }
+    return by;
+}
+
+} // namespace
+
+bool launcher_makes_fault(const e2e_case &c)
+{
+    return fault_maker(c) == maker::launcher;
+}
+
+namespace {
+
+// Whether the ELF program at `path` names a program interpreter (the
+// dynamic loader), as every program but a static one does.
+bool has_program_interpreter(const std::string &path)
+{
+    constexpr std::uint32_t PT_INTERP_TYPE = 3;
+    std::ifstream file(path, std::ios::binary);
+    std::string elf(64, '\0');
+    if (!file.read(elf.data(), static_cast<std::streamsize>(elf.size())) ||
+        elf.compare(0, 4,
+                    "\x7f"
+                    "ELF") != 0) {
+        return false;
+    }
+    const bool wide = elf[4] == 2;
+    const bool big_endian = elf[5] == 2;
+    const auto field = [&](std::size_t at, std::size_t size, const std::string &from) {
+        std::uint64_t value = 0;
+        for (std::size_t i = 0; i < size; ++i) {
+            const auto byte =
+                static_cast<unsigned char>(from[at + (big_endian ? i : size - 1 - i)]);
+            value = value << 8U | byte;
+        }
+        return value;
+    };
+    const std::uint64_t table = wide ? field(0x20, 8, elf) : field(0x1C, 4, elf);
+    const std::uint64_t entry_size = field(wide ? 0x36 : 0x2A, 2, elf);
+    const std::uint64_t entries = field(wide ? 0x38 : 0x2C, 2, elf);
+    std::string entry(static_cast<std::size_t>(entry_size), '\0');
+    for (std::uint64_t i = 0; i < entries; ++i) {
+        file.seekg(static_cast<std::streamoff>(table + i * entry_size));
+        if (!file.read(entry.data(), static_cast<std::streamsize>(entry.size()))) {
+            return false;
+        }
+        if (field(0, 4, entry) == PT_INTERP_TYPE) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool is_fault(const std::string &name)
+{
+    return find_fault(name) != nullptr;
+}
+
+const char *reason_to_skip(const e2e_case &c)
+{
+    const auto t = static_cast<std::size_t>(program_target());
+    for (const ability needed : c.needs) {
+        for (const ability_row &row : ABILITIES) {
+            if (row.what == needed && !row.has[t]) {
+                return row.lacking;
+            }
+        }
+    }
+    const fault_row *fault = find_fault(c.meets);
+    const maker by = fault_maker(c);
+    if (fault != nullptr && by == maker::nobody) {
+        return fault->why_nobody;
+    }
+    if (by == maker::host && c.meets == "disk-full" && !fs::exists("/dev/full")) {
+        return "no /dev/full to write to";
+    }
+    if (by == maker::host && c.meets == "read-error" && !fs::exists("/proc/self/mem")) {
+        return "no /proc/self/mem to fail a read with";
+    }
+    if (by == maker::launcher && program_target() == target::posix &&
+        program().interposer.empty()) {
+        return "no interposer built for this program's machine fails its close";
+    }
+    if (needs(c, ability::made_locale) && !has_program_interpreter(program().executable)) {
+        return "a static program's C library, musl, knows no code set but UTF-8";
+    }
+    if (needs(c, ability::read_permission) && geteuid() == 0) {
+        return "permissions do not stop root from reading";
+    }
+    return nullptr;
+}
+
+} // namespace e2e
