@@ -4,7 +4,7 @@ arm64 and x86_64 slices, each an executable for macOS 11 or later that loads
 no library but libSystem, the arm64 one signed (Apple silicon runs nothing
 unsigned) with a signature whose page hashes match the bytes.
 
-    tests/check_macho.py path/to/gremsel
+    tests/checks/macho.py path/to/gremsel
 
 Prints each fault on a line of its own and exits 1, or prints nothing and
 exits 0. Reads the Mach-O structures itself, so that it needs no Apple tool

@@ -3,7 +3,7 @@
 universal program passes, and each copy of it spoilt in one way fails with
 the reason for that way.
 
-    tests/check_macho_test.py path/to/universal/gremsel"""
+    tests/checks/macho_test.py path/to/universal/gremsel"""
 
 import struct
 import sys

@@ -56,7 +56,7 @@ namespace {
 // run: /dev/full, a terminal that has hung up, a closed descriptor,
 // /proc/self/mem in the score file's place. A launcher makes it from
 // GREMSEL_TEST_FAULT: the DOS launcher has RUNCASE make it inside DOS, the
-// WASI launcher at the program's WASI calls, tests/posix_interposer.cpp at
+// WASI launcher at the program's WASI calls, tests/posix/interposer.cpp at
 // a POSIX program's close, and the wine launcher makes the console refuse
 // the writes of a case on a terminal (the host makes it for any other).
 enum class maker { host, launcher, launcher_on_terminal, nobody };

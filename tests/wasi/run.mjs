@@ -1,4 +1,4 @@
-// The WASI host of tests/wasi-launcher. GREMSEL_TEST_FAULT, when set, names
+// The WASI host of tests/wasi/launcher. GREMSEL_TEST_FAULT, when set, names
 // a fault this host makes for the program at its WASI calls, as RUNCASE does
 // at DOS's: disk-full and write-error fail its writes to standard output
 // (ENOSPC, EIO), stdout-closed answers for standard output as for a closed

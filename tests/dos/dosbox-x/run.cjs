@@ -1,6 +1,6 @@
 // Runs GREMSEL.COM once under DOSBox-X, the WebAssembly build of npm's
 // `emulators`, headless in this process, on a CPU that Debian's DOSBox does
-// not emulate, as tests/dos-launcher would run it under DOSBox:
+// not emulate, as tests/dos/launcher would run it under DOSBox:
 //
 //   node run.cjs CPUTYPE PROGRAM RUN86 [1]
 //
