@@ -41,9 +41,9 @@ case $check in
     # The README's section on the Debian package names each package its
     # commands need: what the build needs, dpkg-dev for the dependencies,
     # file for CPack's check of the program, git for the time stamps.
-    named=$(sed -n '/^## As a Debian package/,/^## [^#]/p;/^### As a Debian package/,/^##/p' \
-      "$source_dir/docs/building.md" "$source_dir/README.md" 2>/dev/null |
-      grep -o 'apt-get install [a-z0-9 .+-]*' | tr ' ' '\n')
+    named=$(for doc in "$source_dir/docs/building.md" "$source_dir/README.md"; do
+      [ ! -f "$doc" ] || sed -n '/^##* As a Debian package/,/^##* [^A]/p' "$doc"
+    done | grep -o 'apt-get install [a-z0-9 .+-]*' | tr ' ' '\n')
     for package in cmake make g++ dpkg-dev file git; do
       grep -qxF "$package" <<<"$named" || {
         echo "the Debian package's build instructions do not name $package" >&2
