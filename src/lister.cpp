@@ -123,7 +123,9 @@ void print_table(const score_table *table)
     write_output(listing, format_listing(table, output_terminal(), listing));
 }
 
-// The whole listing went out in one write; a loss shows when it is delivered.
+// The whole listing was handed to the edge at once (which may write it in
+// pieces: DOS writes each line and its CR LF apart); a loss shows when
+// standard output is closed.
 void check_output()
 {
     if (!close_output()) {

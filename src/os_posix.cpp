@@ -59,9 +59,10 @@ bool entry_exists(const char *name)
 //
 // A file that another machine has open on a shared folder (Samba's kernel
 // oplocks, an NFS server's delegations) is under a write lease, which
-// refuses an open that may not wait: that open is made once more, waiting
-// for the lease to break as every reader of the file does, and what it
-// holds is checked the same.
+// refuses an open that may not wait: that open is made once more, blocking,
+// to wait for the lease to break as every reader of the file does, and what
+// it holds is checked the same. Unlike the first, that open would wait on a
+// FIFO put under the name between the two.
 bool open_regular_file(const char *name)
 {
     int descriptor = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);

@@ -38,9 +38,10 @@ struct score_table {
     char name[MAX_ENTRIES][NAME_SIZE + 1];
 };
 
-// Fills every field of `table` from the `length` bytes read from the start of
-// a score file. Fewer than SCORE_TABLE_SIZE bytes are no record: the table is
-// empty, whatever they say. Bytes past the record are never looked at.
+// Fills `table` from the `length` bytes read from the start of a score file.
+// Fewer than SCORE_TABLE_SIZE bytes are no record: only `count` is set, to 0,
+// whatever they say, and the other fields stay as they were. Bytes past the
+// record are never looked at.
 void decode_score_table(const unsigned char *raw, std::size_t length, score_table *table);
 
 // How many slots, from slot 0 up, the listing shows: `count` held to the

@@ -64,14 +64,17 @@ std::vector<e2e_case> console_cases()
                            0},
                           "explorer"),
                   "nl_NL.UTF-8"),
+        in_locale(waiting({"ExplorerStartDutchUserAfterMessage",
+                           {},
+                           OPEN_FAILURE + DUTCH_KEY_PROMPT_ROW,
+                           "",
+                           1},
+                          "explorer"),
+                  "nl_BE.UTF-8"),
         in_locale(
             waiting(
-                {"ExplorerStartDutchUserAfterMessage", {}, OPEN_FAILURE + DUTCH_KEY_PROMPT_ROW, "", 1},
+                {"ExplorerStartBritishUserAfterMessage", {}, OPEN_FAILURE + KEY_PROMPT_ROW, "", 1},
                 "explorer"),
-            "nl_BE.UTF-8"),
-        in_locale(
-            waiting({"ExplorerStartBritishUserAfterMessage", {}, OPEN_FAILURE + KEY_PROMPT_ROW, "", 1},
-                    "explorer"),
             "en_GB.UTF-8"),
         // Mouse, focus, menu and buffer-size events, the lone modifiers and
         // locks, the Windows and Menu keys and a key's release each leave it
@@ -86,17 +89,27 @@ std::vector<e2e_case> console_cases()
                 "explorer", "typed-ahead"),
         // Only what the console shows is worth the wait: a listing sent to a
         // file is not, a message on the console is.
+        started({"ExplorerStartEmptyTableDoesNotWait",
+                 {file("MORVAX.TOP", build_table({}))},
+                 "",
+                 "",
+                 0},
+                "explorer"),
+        started({"ExplorerStartListingToFileDoesNotWait",
+                 {file("MORVAX.TOP", SAMPLE)},
+                 SAMPLE_OUT,
+                 "",
+                 0},
+                "stdout-file"),
+        waiting({"ExplorerStartMessageWithListingToFileWaits",
+                 {},
+                 OPEN_FAILURE + KEY_PROMPT_ROW,
+                 "",
+                 1},
+                "stdout-file"),
         started(
-            {"ExplorerStartEmptyTableDoesNotWait", {file("MORVAX.TOP", build_table({}))}, "", "", 0},
-            "explorer"),
-        started(
-            {"ExplorerStartListingToFileDoesNotWait", {file("MORVAX.TOP", SAMPLE)}, SAMPLE_OUT, "", 0},
-            "stdout-file"),
-        waiting(
-            {"ExplorerStartMessageWithListingToFileWaits", {}, OPEN_FAILURE + KEY_PROMPT_ROW, "", 1},
-            "stdout-file"),
-        started({"ExplorerStartIntoFilesDoesNotWait", {file("MORVAX.TOP", SAMPLE)}, SAMPLE_OUT, "", 0},
-                "output-file"),
+            {"ExplorerStartIntoFilesDoesNotWait", {file("MORVAX.TOP", SAMPLE)}, SAMPLE_OUT, "", 0},
+            "output-file"),
         started({"ExplorerStartFromNulDoesNotWait", {file("MORVAX.TOP", OTHER)}, "", "", 0},
                 "input-nul"),
         started({"ExplorerStartFromFileDoesNotWait", {}, "", "", 1}, "input-file"),

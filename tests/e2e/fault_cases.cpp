@@ -17,21 +17,23 @@ std::vector<e2e_case> fault_cases()
         meeting({"StdoutFull", {file("MORVAX.TOP", SAMPLE)}, "", WRITE_FAILURE, 1}, "disk-full"),
         meeting({"StdoutFullEmptyTable", {file("MORVAX.TOP", build_table({}))}, "", "", 0},
                 "disk-full"),
-        cut_short(
-            meeting({"StdoutNearlyFull", {file("MORVAX.TOP", SAMPLE)}, SAMPLE_OUT, WRITE_FAILURE, 1},
-                    "short-write")),
-        cut_short(
-            meeting({"LineEndWriteFailure", {file("MORVAX.TOP", SAMPLE)}, SAMPLE_OUT, WRITE_FAILURE, 1},
-                    "line-end-write-error")),
+        cut_short(meeting(
+            {"StdoutNearlyFull", {file("MORVAX.TOP", SAMPLE)}, SAMPLE_OUT, WRITE_FAILURE, 1},
+            "short-write")),
+        cut_short(meeting(
+            {"LineEndWriteFailure", {file("MORVAX.TOP", SAMPLE)}, SAMPLE_OUT, WRITE_FAILURE, 1},
+            "line-end-write-error")),
         meeting({"StdoutWriteError", {file("MORVAX.TOP", SAMPLE)}, "", WRITE_FAILURE, 1},
                 "write-error"),
-        on_terminal(meeting({"TerminalWriteError", {file("MORVAX.TOP", SAMPLE)}, "", WRITE_FAILURE, 1},
-                            "write-error"),
-                    "C.UTF-8"),
+        on_terminal(
+            meeting({"TerminalWriteError", {file("MORVAX.TOP", SAMPLE)}, "", WRITE_FAILURE, 1},
+                    "write-error"),
+            "C.UTF-8"),
         // The score file then opens as descriptor 0, which is a descriptor too.
         requiring({"StdinClosed", {file("MORVAX.TOP", SAMPLE)}, SAMPLE_OUT, "", 0},
                   ability::closed_stdin),
-        meeting({"StdoutClosed", {file("MORVAX.TOP", SAMPLE)}, "", WRITE_FAILURE, 1}, "stdout-closed"),
+        meeting({"StdoutClosed", {file("MORVAX.TOP", SAMPLE)}, "", WRITE_FAILURE, 1},
+                "stdout-closed"),
         meeting({"StdoutCloseIoError", {file("MORVAX.TOP", SAMPLE)}, SAMPLE_OUT, WRITE_FAILURE, 1},
                 "close-io-error"),
         meeting({"StdoutCloseNoSpace", {file("MORVAX.TOP", SAMPLE)}, SAMPLE_OUT, WRITE_FAILURE, 1},

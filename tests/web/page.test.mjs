@@ -188,6 +188,9 @@ class PuppeteerEngine {
   }
 
   async start() {
+    if (this.browser) {
+      return;
+    }
     this.profile = mkdtempSync(join(scratch, `${this.name}-`));
     if (this.name === "chromium") {
       const args = [
@@ -219,6 +222,7 @@ class PuppeteerEngine {
 
   async stop() {
     await this.browser?.close();
+    this.browser = undefined;
   }
 
   async open(...before) {
@@ -390,12 +394,29 @@ async function pick(engine, path) {
 
 const SAMPLE_LISTING = () => readFileSync(join(EXAMPLES, "listing.txt"), "utf8");
 
+// One Chromium, in the default language and scheme, for every suite that
+// drives it so: started by the first suite that needs it, closed after the
+// last. Each test still opens a page of its own.
+const chromium = new PuppeteerEngine("chromium");
+after(() => chromium.stop());
+
+// A suite of tests in that Chromium, each held to checkEveryPage; `body`
+// gets the engine.
+function chromiumSuite(title, body) {
+  describe(title, { skip: !ENGINES.includes("chromium") }, () => {
+    before(() => chromium.start());
+    checkEveryPage(chromium);
+    body(chromium);
+  });
+}
+
 // What every engine must do.
 for (const name of ENGINES) {
-  const engine = name === "webkit" ? new WebKitEngine() : new PuppeteerEngine(name);
+  const engine =
+    name === "chromium" ? chromium : name === "webkit" ? new WebKitEngine() : new PuppeteerEngine(name);
   describe(name, () => {
     before(() => engine.start());
-    after(() => engine.stop());
+    after(() => engine === chromium || engine.stop());
     checkEveryPage(engine);
 
     test("the page's button opens the file chooser, by keyboard and by mouse", async () => {
@@ -638,11 +659,7 @@ for (const name of ENGINES) {
 
 // What the page does for a player beyond the listing, where the driver can
 // set the page up: Chromium's.
-describe("the page in chromium", { skip: !ENGINES.includes("chromium") }, () => {
-  const engine = new PuppeteerEngine("chromium");
-  before(() => engine.start());
-  after(() => engine.stop());
-  checkEveryPage(engine);
+chromiumSuite("the page in chromium", (engine) => {
 
   test("before a pick the page says what to do and shows no exit status", async () => {
     await engine.open();
@@ -940,11 +957,7 @@ describe("the page in chromium", { skip: !ENGINES.includes("chromium") }, () => 
 });
 
 // The page on a phone: 390 px wide, a touch screen with no mouse.
-describe("the page on a phone", { skip: !ENGINES.includes("chromium") }, () => {
-  const engine = new PuppeteerEngine("chromium");
-  before(() => engine.start());
-  after(() => engine.stop());
-  checkEveryPage(engine);
+chromiumSuite("the page on a phone", (engine) => {
 
   test("a touch screen is not asked to drop a file; a mouse is", async () => {
     await engine.open();
@@ -991,11 +1004,7 @@ describe("the page on a phone", { skip: !ENGINES.includes("chromium") }, () => {
 
 // Nothing drawn where nothing is: no box around an empty listing, no shade
 // at an edge of a listing that does not scroll.
-describe("the listing's box", { skip: !ENGINES.includes("chromium") }, () => {
-  const engine = new PuppeteerEngine("chromium");
-  before(() => engine.start());
-  after(() => engine.stop());
-  checkEveryPage(engine);
+chromiumSuite("the listing's box", (engine) => {
   const box = () => engine.evaluate(() => {
     const listing = document.getElementById("listing");
     return { height: listing.getBoundingClientRect().height,
@@ -1020,12 +1029,8 @@ describe("the listing's box", { skip: !ENGINES.includes("chromium") }, () => {
 // axe-core with every rule on, AAA contrast among them, in light and dark,
 // at a desktop's width and a phone's, before a pick, after one, and with the
 // message of a browser that cannot run the program.
-describe("accessibility (axe-core, every rule)", { skip: !ENGINES.includes("chromium") }, () => {
-  const engine = new PuppeteerEngine("chromium");
+chromiumSuite("accessibility (axe-core, every rule)", (engine) => {
   const axe = readFileSync(require.resolve("axe-core/axe.min.js"), "utf8");
-  before(() => engine.start());
-  after(() => engine.stop());
-  checkEveryPage(engine);
 
   const states = {
     "before a pick": async () => engine.open(),
