@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Shows that check_macho.py catches each fault it looks for: the built
+"""Shows that macho.py catches each fault it looks for: the built
 universal program passes, and each copy of it spoilt in one way fails with
 the reason for that way.
 
@@ -9,7 +9,7 @@ import struct
 import sys
 import unittest
 
-import check_macho as macho
+import macho
 
 PROGRAM = None
 ALIGN = 1 << 14

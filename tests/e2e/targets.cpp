@@ -52,13 +52,18 @@ std::string with_line_ends(const std::string &text)
 
 namespace {
 
-// Who makes a fault for a run of each target. The host makes it around the
-// run: /dev/full, a terminal that has hung up, a closed descriptor,
-// /proc/self/mem in the score file's place. A launcher makes it from
-// GREMSEL_TEST_FAULT: the DOS launcher has RUNCASE make it inside DOS, the
-// WASI launcher at the program's WASI calls, tests/posix/interposer.cpp at
-// a POSIX program's close, and the wine launcher makes the console refuse
-// the writes of a case on a terminal (the host makes it for any other).
+// Who makes a fault for a run of each target. The host, this harness, makes
+// it around the run (run_case.cpp): /dev/full, a terminal that has hung up,
+// a closed descriptor, /proc/self/mem in the score file's place. A launcher
+// makes it from GREMSEL_TEST_FAULT, which holds the fault's name as FAULTS
+// below spells it; each maker takes the names of its column:
+//   posix    tests/posix/interposer.cpp, at the program's close
+//   windows  tests/windows/launcher, through wincase.exe
+//            (tests/windows/runcase.cpp), on a terminal only
+//   dos      tests/dos/launcher, through RUNCASE.COM's /F:
+//            (tests/dos/runcase.cpp), or RUN86.COM's /1 for dos-1
+//   wasi     tests/wasi/run.mjs, at the program's WASI calls
+// A name new here must be added to the makers of its column.
 enum class maker { host, launcher, launcher_on_terminal, nobody };
 
 struct fault_row {
