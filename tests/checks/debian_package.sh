@@ -109,11 +109,19 @@ case $check in
       echo "not a git checkout: no commit to clone"
       exit $SKIP
     }
-    sums=()
-    for path in "$scratch/one/gremsel" "$scratch/two/deeper/gremsel"; do
+    clones=("$scratch/one/gremsel" "$scratch/two/deeper/gremsel")
+    builds=()
+    for path in "${clones[@]}"; do
       git clone -q "$source_dir" "$path"
-      (cd "$path" && cmake --preset release -DGREMSEL_TESTS=OFF >/dev/null &&
-        cmake --build --preset release >/dev/null && cpack --preset deb >/dev/null)
+      (cd "$path" && cmake --preset release >/dev/null &&
+        cmake --build --preset release >/dev/null && cpack --preset deb >/dev/null) &
+      builds+=($!)
+    done
+    for build in "${builds[@]}"; do
+      wait "$build"
+    done
+    sums=()
+    for path in "${clones[@]}"; do
       sums+=("$(sha256sum "$path"/build-release/gremsel_*.deb | cut -d' ' -f1)")
     done
     echo "package builds: ${sums[*]}"
