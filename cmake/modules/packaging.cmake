@@ -1,8 +1,26 @@
 # What `cmake --install` puts where, and the packages CPack makes of it: a
 # Debian package on Linux, a tarball for a static Linux program, a ZIP
-# download on Windows and on macOS. The DOS package is written by the DOS
-# build itself.
-if(APPLE AND GREMSEL_MACOS_PROGRAM)
+# download on Windows, on macOS and for DOS.
+include(cmake/modules/crlf_text.cmake)
+# Installs `source` as `destination`/`installed_name`, in CR LF for DOS's
+# and Windows' editors, with its @VARIABLES@ replaced.
+function(gremsel_install_crlf_text source destination installed_name)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${source}")
+  set(written "${PROJECT_BINARY_DIR}/crlf/${destination}/${installed_name}")
+  gremsel_write_crlf_text("${source}" "${written}" CONFIGURE)
+  install(FILES "${written}" DESTINATION "${destination}")
+endfunction()
+
+if(GREMSEL_PLATFORM STREQUAL "dos")
+  # A FreeDOS package: APPINFO\GREMSEL.LSM, BIN\GREMSEL.COM and
+  # DOC\GREMSEL\ (the README, the licence and MORVAX.KSY, the file's
+  # description), every name 8.3 and upper case, every text CR LF.
+  install(TARGETS gremsel RUNTIME DESTINATION BIN)
+  gremsel_install_crlf_text("${PROJECT_SOURCE_DIR}/packaging/dos/GREMSEL.LSM.in" APPINFO GREMSEL.LSM)
+  gremsel_install_crlf_text("${PROJECT_SOURCE_DIR}/packaging/dos/README.TXT" DOC/GREMSEL README.TXT)
+  gremsel_install_crlf_text("${PROJECT_SOURCE_DIR}/LICENSE" DOC/GREMSEL LICENSE.TXT)
+  gremsel_install_crlf_text("${PROJECT_SOURCE_DIR}/format/morvax_top.ksy" DOC/GREMSEL MORVAX.KSY)
+elseif(APPLE AND GREMSEL_MACOS_PROGRAM)
   # A Mac download is one folder: the universal program beside its manual
   # page, a README of its own and the licence.
   install(PROGRAMS "${GREMSEL_MACOS_PROGRAM}" DESTINATION .)
@@ -14,21 +32,15 @@ elseif(WIN32)
   # own, the licence and the file's description, as text in CR LF for
   # Notepad and friends.
   install(TARGETS gremsel RUNTIME DESTINATION .)
-  include(cmake/modules/crlf_text.cmake)
-  function(gremsel_install_windows_text source installed_name)
-    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${source}")
-    gremsel_write_crlf_text("${source}" "${PROJECT_BINARY_DIR}/${installed_name}" CONFIGURE)
-    install(FILES "${PROJECT_BINARY_DIR}/${installed_name}" DESTINATION .)
-  endfunction()
-  gremsel_install_windows_text("${PROJECT_SOURCE_DIR}/packaging/windows/README.txt" README.txt)
-  gremsel_install_windows_text("${PROJECT_SOURCE_DIR}/LICENSE" LICENSE.txt)
-  gremsel_install_windows_text("${PROJECT_SOURCE_DIR}/format/morvax_top.ksy" morvax_top.ksy)
+  gremsel_install_crlf_text("${PROJECT_SOURCE_DIR}/packaging/windows/README.txt" . README.txt)
+  gremsel_install_crlf_text("${PROJECT_SOURCE_DIR}/LICENSE" . LICENSE.txt)
+  gremsel_install_crlf_text("${PROJECT_SOURCE_DIR}/format/morvax_top.ksy" . morvax_top.ksy)
   # The browser edition's page, from a web build (cmake --workflow --preset web).
   set(GREMSEL_WEB_PAGE "" CACHE FILEPATH "gremsel.html to put in the Windows download")
   if(GREMSEL_WEB_PAGE)
     install(FILES "${GREMSEL_WEB_PAGE}" DESTINATION .)
   endif()
-elseif(NOT GREMSEL_PLATFORM STREQUAL "dos")
+else()
   install(TARGETS gremsel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
   # Debian wants manuals and changelogs compressed, reproducibly (-n: no name
@@ -79,7 +91,14 @@ endif()
 configure_file(cmake/modules/cpack_project_config.cmake.in cpack_project_config.cmake @ONLY)
 set(CPACK_PROJECT_CONFIG_FILE "${PROJECT_BINARY_DIR}/cpack_project_config.cmake")
 
-if(WIN32)
+if(GREMSEL_PLATFORM STREQUAL "dos")
+  # FreeDOS's package manager unpacks the folders at the root of its DOS
+  # folder.
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME "gremsel-${PROJECT_VERSION}-dos")
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+  set(CPACK_STRIP_FILES OFF)
+elseif(WIN32)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME "gremsel-${PROJECT_VERSION}-win64")
 elseif(APPLE)
