@@ -22,11 +22,12 @@ if(GREMSEL_PLATFORM STREQUAL "dos")
   gremsel_install_crlf_text("${PROJECT_SOURCE_DIR}/format/morvax_top.ksy" DOC/GREMSEL MORVAX.KSY)
 elseif(APPLE AND GREMSEL_MACOS_PROGRAM)
   # A Mac download is one folder: the universal program beside its manual
-  # page, a README of its own and the licence.
+  # page, a README of its own, the licence and the file's description.
   install(PROGRAMS "${GREMSEL_MACOS_PROGRAM}" DESTINATION .)
   configure_file(packaging/macos/README.txt README.txt @ONLY)
   install(FILES man/gremsel.1 "${PROJECT_BINARY_DIR}/README.txt" DESTINATION .)
   install(FILES LICENSE DESTINATION . RENAME LICENSE.txt)
+  install(FILES format/morvax_top.ksy DESTINATION .)
 elseif(WIN32)
   # A Windows download is one folder: the program beside a README of its
   # own, the licence and the file's description, as text in CR LF for
@@ -35,11 +36,15 @@ elseif(WIN32)
   gremsel_install_crlf_text("${PROJECT_SOURCE_DIR}/packaging/windows/README.txt" . README.txt)
   gremsel_install_crlf_text("${PROJECT_SOURCE_DIR}/LICENSE" . LICENSE.txt)
   gremsel_install_crlf_text("${PROJECT_SOURCE_DIR}/format/morvax_top.ksy" . morvax_top.ksy)
-  # The browser edition's page, from a web build (cmake --workflow --preset web).
-  set(GREMSEL_WEB_PAGE "" CACHE FILEPATH "gremsel.html to put in the Windows download")
-  if(GREMSEL_WEB_PAGE)
-    install(FILES "${GREMSEL_WEB_PAGE}" DESTINATION .)
+  # The browser edition's page, always: where Smart App Control blocks an
+  # unsigned program, the page still lists the table. It comes from the
+  # web-page build (cmake --workflow --preset web-page).
+  set(GREMSEL_WEB_PAGE "${PROJECT_SOURCE_DIR}/build-web-page/gremsel.html" CACHE FILEPATH
+    "gremsel.html to put in the Windows download")
+  if(NOT EXISTS "${GREMSEL_WEB_PAGE}")
+    message(STATUS "gremsel: no ${GREMSEL_WEB_PAGE} yet: build it (cmake --workflow --preset web-page) before the Windows download is packaged")
   endif()
+  install(FILES "${GREMSEL_WEB_PAGE}" DESTINATION .)
 else()
   install(TARGETS gremsel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 

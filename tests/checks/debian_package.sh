@@ -38,7 +38,7 @@ unpacked() {
 
 case $check in
   readme_packages)
-    # The README's section on the Debian package names each package its
+    # The Debian package's build instructions name each package its
     # commands need: what the build needs, dpkg-dev for the dependencies,
     # file for CPack's check of the program, git for the time stamps.
     named=$(for doc in "$source_dir/docs/building.md" "$source_dir/README.md"; do
