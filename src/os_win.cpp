@@ -7,6 +7,8 @@
 // Started from Explorer, the program gets a console of its own that closes
 // the moment it ends, taking the listing with it; on such a console alone,
 // once the run has shown something on it, it waits for a key before it ends.
+// There, and only there, a missing file gets a line on where the program
+// belongs, and an empty table one that says so, in the user's language.
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
@@ -16,6 +18,7 @@
 #include <iterator>
 #include <windows.h>
 
+#include "lister.h"
 #include "listing.h"
 #include "os_stdio.h"
 #include "platform.h"
@@ -29,10 +32,21 @@ constexpr wchar_t CONSOLE_LINE_END[] = L"\r\n";
 constexpr wchar_t KEY_PROMPT_ENGLISH[] = L"Press any key to close this window . . .";
 constexpr wchar_t KEY_PROMPT_DUTCH[] =
     L"Druk op een willekeurige toets om dit venster te sluiten . . .";
+// A double-click on the program where it was unpacked finds no score file.
+constexpr wchar_t PLACE_HINT_ENGLISH[] =
+    L"Put gremsel.exe in the game's folder, beside MORVAX.TOP, and start it there.\r\n";
+constexpr wchar_t PLACE_HINT_DUTCH[] =
+    L"Zet gremsel.exe in de map van het spel, naast MORVAX.TOP, en start het daar.\r\n";
+// An empty table shows nothing, which a player cannot tell from a failure.
+constexpr wchar_t EMPTY_TABLE_ENGLISH[] = L"The score file has no scores yet.\r\n";
+constexpr wchar_t EMPTY_TABLE_DUTCH[] = L"Het scorebestand bevat nog geen scores.\r\n";
 
 // Whether the listing or a message went to the console; only then is there
 // anything on it to keep.
 bool shown_on_console;
+// What the console shows of the run that asks for a line of its own.
+bool open_failure_on_console;
+bool empty_table_on_console;
 // Set by a console control signal during the wait.
 HANDLE wait_ended;
 
@@ -172,9 +186,20 @@ BOOL WINAPI end_wait(DWORD signal)
 // before the prompt, a Ctrl+C among them, are dropped. A signal is taken
 // from before the prompt on and stays set, so that none is lost, whenever
 // it comes; the wait ends on whichever comes first, a key or a signal.
+template <std::size_t ENGLISH, std::size_t DUTCH>
+void write_in_user_language(HANDLE screen, const wchar_t (&english)[ENGLISH],
+                            const wchar_t (&dutch)[DUTCH])
+{
+    if (PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_DUTCH) {
+        (void)write_console_units(screen, dutch, length_of(dutch));
+    } else {
+        (void)write_console_units(screen, english, length_of(english));
+    }
+}
+
 void wait_for_key()
 {
-    if (!shown_on_console) {
+    if (!shown_on_console && !empty_table_on_console) {
         return;
     }
     HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
@@ -192,11 +217,12 @@ void wait_for_key()
         CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                     nullptr, OPEN_EXISTING, 0, nullptr);
     if (screen != INVALID_HANDLE_VALUE) {
-        if (PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_DUTCH) {
-            (void)write_console_units(screen, KEY_PROMPT_DUTCH, length_of(KEY_PROMPT_DUTCH));
-        } else {
-            (void)write_console_units(screen, KEY_PROMPT_ENGLISH, length_of(KEY_PROMPT_ENGLISH));
+        if (open_failure_on_console) {
+            write_in_user_language(screen, PLACE_HINT_ENGLISH, PLACE_HINT_DUTCH);
+        } else if (empty_table_on_console) {
+            write_in_user_language(screen, EMPTY_TABLE_ENGLISH, EMPTY_TABLE_DUTCH);
         }
+        write_in_user_language(screen, KEY_PROMPT_ENGLISH, KEY_PROMPT_DUTCH);
         CloseHandle(screen);
     }
     HANDLE const waits[] = {input, wait_ended};
@@ -261,6 +287,7 @@ void write_output(const char *text, std::size_t length)
         return;
     }
     shown_on_console = shown_on_console || length > 0;
+    empty_table_on_console = length == 0;
     if (!write_console(console, text, length)) {
         mark_output_lost();
     }
@@ -268,6 +295,9 @@ void write_output(const char *text, std::size_t length)
 
 void write_error(const char *text, std::size_t length)
 {
-    shown_on_console = shown_on_console || is_console(GetStdHandle(STD_ERROR_HANDLE));
+    const bool on_console = is_console(GetStdHandle(STD_ERROR_HANDLE));
+    shown_on_console = shown_on_console || on_console;
+    open_failure_on_console = on_console && length == length_of(OPEN_FAILURE_MESSAGE) &&
+                              std::memcmp(text, OPEN_FAILURE_MESSAGE, length) == 0;
     (void)std::fwrite(text, 1, length, stderr);
 }

@@ -14,6 +14,15 @@ namespace {
 const std::string KEY_PROMPT_ROW = "Press any key to close this window . . .\n";
 const std::string DUTCH_KEY_PROMPT_ROW =
     "Druk op een willekeurige toets om dit venster te sluiten . . .\n";
+// The rows that only a console of its own shows: after the message that
+// the file cannot be opened, where the program belongs; for a table with
+// no entries, that it has none.
+const std::string PLACE_HINT_ROW =
+    "Put gremsel.exe in the game's folder, beside MORVAX.TOP, and start it there.\n";
+const std::string DUTCH_PLACE_HINT_ROW =
+    "Zet gremsel.exe in de map van het spel, naast MORVAX.TOP, en start het daar.\n";
+const std::string EMPTY_TABLE_ROW = "The score file has no scores yet.\n";
+const std::string DUTCH_EMPTY_TABLE_ROW = "Het scorebestand bevat nog geen scores.\n";
 
 // Every key but the modifiers, the locks and the system's keys ends the
 // wait, the keys Ctrl+C and Ctrl+Break (typed as key records) too, and so
@@ -42,8 +51,9 @@ std::vector<e2e_case> explorer_key_cases()
         cases.push_back(waiting(
             {row.after_listing, {file("MORVAX.TOP", OTHER)}, OTHER_OUT + KEY_PROMPT_ROW, "", 0},
             "explorer", row.typing));
-        cases.push_back(waiting({row.after_message, {}, OPEN_FAILURE + KEY_PROMPT_ROW, "", 1},
-                                "explorer", row.typing));
+        cases.push_back(
+            waiting({row.after_message, {}, OPEN_FAILURE + PLACE_HINT_ROW + KEY_PROMPT_ROW, "", 1},
+                    "explorer", row.typing));
     }
     return cases;
 }
@@ -66,20 +76,26 @@ std::vector<e2e_case> console_cases()
                   "nl_NL.UTF-8"),
         in_locale(waiting({"ExplorerStartDutchUserAfterMessage",
                            {},
-                           OPEN_FAILURE + DUTCH_KEY_PROMPT_ROW,
+                           OPEN_FAILURE + DUTCH_PLACE_HINT_ROW + DUTCH_KEY_PROMPT_ROW,
                            "",
                            1},
                           "explorer"),
                   "nl_BE.UTF-8"),
-        in_locale(
-            waiting(
-                {"ExplorerStartBritishUserAfterMessage", {}, OPEN_FAILURE + KEY_PROMPT_ROW, "", 1},
-                "explorer"),
-            "en_GB.UTF-8"),
+        in_locale(waiting({"ExplorerStartBritishUserAfterMessage",
+                           {},
+                           OPEN_FAILURE + PLACE_HINT_ROW + KEY_PROMPT_ROW,
+                           "",
+                           1},
+                          "explorer"),
+                  "en_GB.UTF-8"),
         // Mouse, focus, menu and buffer-size events, the lone modifiers and
         // locks, the Windows and Menu keys and a key's release each leave it
         // waiting; the Enter after them ends it.
-        waiting({"ExplorerStartWaitsThroughNotKeys", {}, OPEN_FAILURE + KEY_PROMPT_ROW, "", 1},
+        waiting({"ExplorerStartWaitsThroughNotKeys",
+                 {},
+                 OPEN_FAILURE + PLACE_HINT_ROW + KEY_PROMPT_ROW,
+                 "",
+                 1},
                 "explorer", "not-keys"),
         waiting({"ExplorerStartDropsKeysTypedAhead",
                  {file("MORVAX.TOP", OTHER)},
@@ -87,14 +103,28 @@ std::vector<e2e_case> console_cases()
                  "",
                  0},
                 "explorer", "typed-ahead"),
+        // An empty table says so there, and waits.
+        waiting({"ExplorerStartEmptyTableSaysSoAndWaits",
+                 {file("MORVAX.TOP", build_table({}))},
+                 EMPTY_TABLE_ROW + KEY_PROMPT_ROW,
+                 "",
+                 0},
+                "explorer"),
+        in_locale(waiting({"ExplorerStartDutchUserEmptyTable",
+                           {file("MORVAX.TOP", build_table({}))},
+                           DUTCH_EMPTY_TABLE_ROW + DUTCH_KEY_PROMPT_ROW,
+                           "",
+                           0},
+                          "explorer"),
+                  "nl_NL.UTF-8"),
         // Only what the console shows is worth the wait: a listing sent to a
-        // file is not, a message on the console is.
-        started({"ExplorerStartEmptyTableDoesNotWait",
+        // file is not, an empty one neither, a message on the console is.
+        started({"ExplorerStartEmptyTableToFileDoesNotWait",
                  {file("MORVAX.TOP", build_table({}))},
                  "",
                  "",
                  0},
-                "explorer"),
+                "stdout-file"),
         started({"ExplorerStartListingToFileDoesNotWait",
                  {file("MORVAX.TOP", SAMPLE)},
                  SAMPLE_OUT,
@@ -103,7 +133,7 @@ std::vector<e2e_case> console_cases()
                 "stdout-file"),
         waiting({"ExplorerStartMessageWithListingToFileWaits",
                  {},
-                 OPEN_FAILURE + KEY_PROMPT_ROW,
+                 OPEN_FAILURE + PLACE_HINT_ROW + KEY_PROMPT_ROW,
                  "",
                  1},
                 "stdout-file"),
