@@ -6,6 +6,7 @@
 //
 // DIR holds the npm packages of package-lock.json.
 import { createHash } from "node:crypto";
+import { gzipSync } from "node:zlib";
 import { readFileSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { dirname, join } from "node:path";
@@ -41,7 +42,10 @@ const style = (await esbuild.transform(readFileSync(join(here, "page.css"), "utf
   target: ["chrome100", "firefox100", "safari15"],
   logLevel: "warning",
 })).code;
-const program = readFileSync(wasmPath).toString("base64");
+// gzip'd, as the page inflates it with DecompressionStream: a third of the
+// module's size. No name and no time in its header, so that two builds of
+// one module give the same bytes.
+const program = gzipSync(readFileSync(wasmPath), { level: 9 }).toString("base64");
 
 const hash = (text) => `'sha256-${createHash("sha256").update(text, "utf8").digest("base64")}'`;
 // Without 'wasm-unsafe-eval' WebAssembly.compile is refused.

@@ -15,67 +15,77 @@ const ENVIRONMENT = ["LC_ALL=C.UTF-8"];
 
 // Every word the page writes, in Dutch and in English; the listing is the
 // program's own and stays as it prints it. A number is written as its
-// language writes it.
+// language writes it. Each outcome of a pick is one sentence for the
+// status line, which a screen reader announces; a warning says what
+// happened and what to do, its first sentence the outcome's.
 const WORDS = {
   en: {
-    title: "The game's high scores",
+    title: "The game's high scores – gremsel",
+    titled: (name) => `${name} – The game's high scores – gremsel`,
     heading: "The game's high scores",
-    intro_pick: "Pick the game's score file, ",
+    intro_choose: "Choose the game's score file, ",
     intro_see: ", to see its high scores",
     intro_drop: " (or drop it on this page)",
-    intro_rest: ". The file is read here in your browser and sent nowhere.",
-    choose: "Choose a score file",
-    drop: "or drop one here",
+    intro_rest: ". The file stays in your browser: it is never uploaded.",
+    choose: "Choose the score file",
+    drop: "or drop it here",
     legend_heading: "Key",
     legend_top: "best score",
     legend_average: "average score (gemiddeld)",
     legend_points: "points (punten)",
     legend_of: "of, followed by the player's name",
-    fold: "The rows read from it all the same",
-    empty: "The table has no entries yet.",
-    listed: (name) => `The high scores in ${name}:`,
-    longer: (name, record) => `The high scores in ${name}, of which only the first ${record} ` +
-      "bytes are read: a score table is no longer.",
-    picked: (name) => `The file picked: ${name}.`,
-    short: (name, size, record) => `${name} is too short to be a score table: it holds ` +
-      `${size} ${size === "1" ? "byte" : "bytes"}, where a score table holds ${record}. ` +
-      "It may be damaged, or another file.",
-    count: (entries, most) => "This does not look like the game's score file: its first two " +
-      `bytes give a count of ${entries} entries, and a score table holds ${most} at most. ` +
-      "Pick MORVAX.TOP from the game's folder instead.",
-    failed: (why) => `The file could not be listed: ${why}`,
-    cannot_run: "This browser cannot run the lister (it needs WebAssembly); a current Chrome, " +
-      "Edge, Firefox or Safari can.",
+    fold: "Show what it holds anyway",
+    empty: "The score file has no scores yet.",
+    picked: "Chosen file: ",
+    listed: (n) => (n === "1" ? "1 score listed." : `${n} scores listed.`),
+    not_score_file: ["This is not the game's score file.",
+      "The game's score file holds 20 scores at most. Choose the file MORVAX.TOP in the " +
+      "game's folder."],
+    damaged: ["This score file looks damaged.",
+      "What it holds is not what the game writes. If you have an earlier copy of it, choose " +
+      "that one."],
+    short: ["This score file is incomplete or damaged.",
+      "There are no scores in it to show. If you have an earlier copy of it, choose that one."],
+    folder: ["This is a folder, not a file.",
+      "Choose or drop the file MORVAX.TOP inside it."],
+    unreadable: ["The file could not be read.",
+      "It may have been moved or changed while the page read it. Choose it once more."],
+    cannot_run: ["This browser cannot show the high scores.",
+      "It needs WebAssembly, which a current Chrome, Edge, Firefox or Safari has."],
   },
   nl: {
-    title: "De topscores van het spel",
+    title: "De topscores van het spel – gremsel",
+    titled: (name) => `${name} – De topscores van het spel – gremsel`,
     heading: "De topscores van het spel",
-    intro_pick: "Kies het scorebestand van het spel, ",
+    intro_choose: "Kies het scorebestand van het spel, ",
     intro_see: ", om de topscores te zien",
     intro_drop: " (of sleep het naar deze pagina)",
-    intro_rest: ". Het bestand wordt hier in je browser gelezen en nergens heen gestuurd.",
-    choose: "Kies een scorebestand",
-    drop: "of sleep er een hierheen",
+    intro_rest: ". Het bestand blijft in je browser: het wordt nooit geüpload.",
+    choose: "Kies het scorebestand",
+    drop: "of sleep het hierheen",
     legend_heading: "Legenda",
     legend_top: "beste score",
     legend_average: "gemiddelde score",
     legend_points: "punten",
     legend_of: "gevolgd door de naam van de speler",
-    fold: "De regels die er toch uit gelezen zijn",
-    empty: "De tabel bevat nog geen scores.",
-    listed: (name) => `De topscores in ${name}:`,
-    longer: (name, record) => `De topscores in ${name}, waarvan alleen de eerste ${record} ` +
-      "bytes gelezen zijn: langer is een scorebestand niet.",
-    picked: (name) => `Gekozen bestand: ${name}.`,
-    short: (name, size, record) => `${name} is te kort voor een scorebestand: het bevat ` +
-      `${size} ${size === "1" ? "byte" : "bytes"}, terwijl een scorebestand er ${record} bevat. ` +
-      "Het kan beschadigd zijn, of een ander bestand.",
-    count: (entries, most) => "Dit lijkt niet op het scorebestand van het spel: volgens de " +
-      `eerste twee bytes staan er ${entries} scores in, en een scorebestand bevat er ` +
-      `hoogstens ${most}. Kies in plaats daarvan MORVAX.TOP uit de map van het spel.`,
-    failed: (why) => `Het bestand kon niet worden getoond: ${why}`,
-    cannot_run: "Deze browser kan het programma niet uitvoeren (daarvoor is WebAssembly nodig); " +
-      "een recente Chrome, Edge, Firefox of Safari kan het wel.",
+    fold: "Toch tonen wat erin staat",
+    empty: "Het scorebestand bevat nog geen scores.",
+    picked: "Gekozen bestand: ",
+    listed: (n) => (n === "1" ? "1 score getoond." : `${n} scores getoond.`),
+    not_score_file: ["Dit is niet het scorebestand van het spel.",
+      "Het scorebestand van het spel bevat hoogstens 20 scores. Kies het bestand MORVAX.TOP " +
+      "in de map van het spel."],
+    damaged: ["Dit scorebestand lijkt beschadigd.",
+      "Wat erin staat is niet wat het spel schrijft. Heb je er een eerdere kopie van, kies die " +
+      "dan."],
+    short: ["Dit scorebestand is onvolledig of beschadigd.",
+      "Er staan geen scores in om te tonen. Heb je er een eerdere kopie van, kies die dan."],
+    folder: ["Dit is een map, geen bestand.",
+      "Kies het bestand MORVAX.TOP erin, of sleep het hierheen."],
+    unreadable: ["Het bestand kon niet worden gelezen.",
+      "Misschien is het verplaatst of veranderd terwijl de pagina het las. Kies het opnieuw."],
+    cannot_run: ["Deze browser kan de topscores niet tonen.",
+      "Daarvoor is WebAssembly nodig, dat een recente Chrome, Edge, Firefox of Safari heeft."],
   },
 };
 
@@ -105,16 +115,52 @@ const element = (id) => document.getElementById(id);
 const input = element("file");
 const choose = element("choose");
 
-// The marks let a bench read how long the page takes to be ready and to list.
-function compileProgram() {
-  if (typeof WebAssembly !== "object") {
-    return Promise.reject(new Error("no WebAssembly"));
+// The program travels gzip'd, in base64, and is inflated in the page.
+async function compileProgram() {
+  if (typeof WebAssembly !== "object" || typeof DecompressionStream !== "function") {
+    throw new Error("no WebAssembly");
   }
-  const bytes = Uint8Array.from(atob(element("program").textContent), (c) => c.charCodeAt(0));
-  return WebAssembly.compile(bytes).then((module) => {
-    performance.mark("gremsel-ready");
-    return module;
+  const packed = Uint8Array.from(atob(element("program").textContent), (c) => c.charCodeAt(0));
+  const inflated = new Blob([packed]).stream().pipeThrough(new DecompressionStream("gzip"));
+  const module = await WebAssembly.compile(await new Response(inflated).arrayBuffer());
+  // The marks let a bench read how long the page takes to be ready and to list.
+  performance.mark("gremsel-ready");
+  return module;
+}
+
+// Writes `text` into `shown`, the file's name in the style it has in the
+// introduction.
+function write(shown, text) {
+  shown.replaceChildren();
+  text.split(/(MORVAX\.TOP)/).forEach((part, i) => {
+    if (i % 2 === 1) {
+      const name = document.createElement("code");
+      name.textContent = part;
+      shown.append(name);
+    } else if (part) {
+      shown.append(part);
+    }
   });
+}
+
+// A warning: what happened, in bold, then what to do. Empty hides it.
+function warn(id, sentences) {
+  const note = element(id);
+  note.hidden = !sentences;
+  note.replaceChildren();
+  if (sentences) {
+    const [happened, todo] = sentences;
+    const first = document.createElement("strong");
+    first.textContent = happened;
+    const rest = document.createElement("span");
+    write(rest, ` ${todo}`);
+    note.append(first, rest);
+  }
+}
+
+// The one sentence a screen reader hears of each pick's outcome.
+function announce(sentence) {
+  element("outcome").textContent = sentence;
 }
 
 // A browser without WebAssembly, or one whose policy checks predate
@@ -125,7 +171,9 @@ moduleReady.catch(() => {
   runnable = false;
   clear();
   element("picked").hidden = true;
-  element("messages").textContent = words.cannot_run;
+  document.documentElement.classList.add("no-program");
+  warn("page-note", words.cannot_run);
+  announce(words.cannot_run[0]);
   input.disabled = true;
   choose.disabled = true;
 });
@@ -149,54 +197,67 @@ function storedCount(bytes) {
 }
 
 const isTableCount = (entries) => entries >= 0 && entries <= MAX_ENTRIES;
+// The game's own file, under any letter case, as DOS names it.
+const isScoreFileName = (name) => name.toUpperCase() === "MORVAX.TOP";
 
-// The page's own words on the file, first: whether it is a score table at
-// all, and which file is listed.
+// What the page says of the file, first: whether it is a score table at
+// all; and the sentence of the outcome. A file longer than a record lists
+// as its record does, and nothing needs saying of it.
 function describe(file, entries) {
   if (entries === null) {
-    return { short: words.short(file.name, count(file.size), count(RECORD_BYTES)),
-      picked: words.picked(file.name) };
+    return { short: words.short, outcome: words.short[0] };
   }
   if (!isTableCount(entries)) {
-    return { count: words.count(count(entries), count(MAX_ENTRIES)),
-      picked: words.picked(file.name) };
+    const said = isScoreFileName(file.name) ? words.damaged : words.not_score_file;
+    return { count: said, outcome: said[0] };
   }
-  if (file.size > RECORD_BYTES) {
-    return { picked: words.longer(file.name, count(RECORD_BYTES)) };
+  if (entries === 0) {
+    return { outcome: words.empty };
   }
-  return { picked: words.listed(file.name) };
+  return { outcome: words.listed(count(entries)) };
 }
 
-function show(id, text) {
-  element(id).textContent = text || "";
-  element(id).hidden = !text;
+function showPicked(name) {
+  const picked = element("picked");
+  picked.replaceChildren(words.picked);
+  const code = document.createElement("code");
+  code.textContent = name;
+  picked.append(code);
+  picked.hidden = false;
+  document.title = words.titled(name);
 }
 
-// The listing stands in the result, or folded away when the file is not a
-// score table; its shades mark an edge only where the line goes on.
+// The listing and its key stand in the result, or folded away under a
+// line of their own when the file is not a score table; the listing's
+// shades mark an edge only where a line goes on.
 const listing = element("listing");
+const result = element("result");
 const fold = element("fold");
 const shadeEdges = () => listing.classList.toggle("scrolls", listing.scrollWidth > listing.clientWidth);
 if (typeof ResizeObserver === "function") {
   new ResizeObserver(shadeEdges).observe(listing);
 }
+fold.addEventListener("toggle", shadeEdges);
 
 function placeListing(folded) {
   if (folded) {
-    fold.append(listing);
+    fold.append(result);
   } else {
-    element("result").prepend(listing);
+    fold.before(result);
   }
   fold.open = false;
   fold.hidden = !folded;
 }
 
 function clear() {
-  for (const id of ["listing", "messages", "status"]) {
+  for (const id of ["listing", "messages", "status", "outcome"]) {
     element(id).textContent = "";
   }
-  for (const id of ["empty", "legend", "count-note", "short-note"]) {
+  for (const id of ["empty", "legend"]) {
     element(id).hidden = true;
+  }
+  for (const id of ["page-note", "count-note", "short-note"]) {
+    warn(id, null);
   }
   placeListing(false);
   shadeEdges();
@@ -213,14 +274,27 @@ function run(module, bytes) {
   return { out: text(out), err: text(err), status };
 }
 
+// A folder picked comes as a file of no type that the browser cannot find
+// to read; a folder dropped says so of itself. The browser's own error is
+// never shown: it names no reason a player would read.
+const seemsFolder = (file, error) => file.type === "" && error?.name === "NotFoundError";
+
 // The last pick wins: a run that a later pick overtook shows nothing.
 let latest = 0;
+
+function sayFolder() {
+  ++latest;
+  clear();
+  element("picked").hidden = true;
+  warn("page-note", words.folder);
+  announce(words.folder[0]);
+}
 
 async function list(file) {
   const mine = ++latest;
   performance.mark("gremsel-picked");
   clear();
-  show("picked", words.picked(file.name));
+  showPicked(file.name);
   try {
     const [module, buffer] = await Promise.all([
       moduleReady,
@@ -233,28 +307,35 @@ async function list(file) {
     const { out, err, status } = run(module, bytes);
     const entries = storedCount(bytes);
     const said = describe(file, entries);
-    show("count-note", said.count);
-    show("short-note", said.short);
-    show("picked", said.picked);
+    warn("count-note", said.count);
+    warn("short-note", said.short);
     placeListing(Boolean(said.count) && out !== "");
     listing.textContent = out;
     shadeEdges();
     element("messages").textContent = err;
-    element("legend").hidden = out === "" || Boolean(said.count);
+    element("legend").hidden = out === "";
     element("empty").hidden = !(status === 0 && entries === 0);
     element("status").textContent = String(status);
+    announce(err === "" ? said.outcome : err);
     performance.mark("gremsel-listed");
   } catch (error) {
     // A browser that cannot run the program has said so already.
     if (mine === latest && runnable) {
-      element("messages").textContent = words.failed(error.message || error);
+      const said = seemsFolder(file, error) ? words.folder : words.unreadable;
+      warn("page-note", said);
+      announce(said[0]);
     }
   }
 }
 
-function take(files) {
+function take(files, items = []) {
   const [file] = files;
-  if (file && runnable) {
+  if (!file || !runnable) {
+    return;
+  }
+  if (items[0]?.webkitGetAsEntry?.()?.isDirectory) {
+    sayFolder();
+  } else {
     list(file);
   }
 }
@@ -290,5 +371,5 @@ document.addEventListener("drop", (event) => {
   event.preventDefault();
   dragsInside = 0;
   drop.classList.remove("over");
-  take(event.dataTransfer.files);
+  take(event.dataTransfer.files, event.dataTransfer.items);
 });

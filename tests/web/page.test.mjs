@@ -133,6 +133,7 @@ function onPath(command) {
 function readPage() {
   const id = (name) => document.getElementById(name);
   return {
+    pageNote: id("page-note").hidden ? null : id("page-note").textContent,
     picked: id("picked").hidden ? null : id("picked").textContent,
     countNote: id("count-note").hidden ? null : id("count-note").textContent,
     shortNote: id("short-note").hidden ? null : id("short-note").textContent,
@@ -142,7 +143,10 @@ function readPage() {
     messages: id("messages").textContent,
     status: id("status").textContent === "" ? null : id("status").textContent,
     empty: !id("empty").hidden,
-    legend: !id("legend").hidden,
+    // Whether the key shows: not while its rows are folded away.
+    legend: !id("legend").hidden && !(id("fold").contains(id("legend")) && !id("fold").open),
+    // The status line, which a screen reader announces.
+    outcome: id("outcome").textContent,
   };
 }
 
@@ -251,6 +255,10 @@ class PuppeteerEngine {
     return this.page.evaluate(fn, ...args);
   }
 
+  resize(width, height) {
+    return this.page.setViewport({ width, height });
+  }
+
   async upload(path) {
     const input = await this.page.$("#file");
     await input.uploadFile(path);
@@ -344,6 +352,11 @@ class WebKitEngine {
     return this.driver.executeScript(`return (${fn}).apply(null, arguments)`, ...args);
   }
 
+  // The window, so that the page's viewport is at least this wide.
+  async resize(width, height) {
+    await this.driver.manage().window().setRect({ width: width + 16, height: height + 100 });
+  }
+
   async upload(path) {
     const { By } = require("selenium-webdriver");
     await this.driver.findElement(By.id("file")).sendKeys(path);
@@ -422,7 +435,7 @@ for (const name of ENGINES) {
     test("the page's button opens the file chooser, by keyboard and by mouse", async () => {
       await engine.open();
       assert.equal(await engine.evaluate(() => document.getElementById("choose").textContent),
-        "Choose a score file");
+        "Choose the score file");
       // The browser's own control, and its "No file chosen", stay out of sight,
       // but the input is not taken out of the page.
       const input = await engine.evaluate(() => {
@@ -447,7 +460,7 @@ for (const name of ENGINES) {
       const shown = await pick(engine, join(EXAMPLES, "MORVAX.TOP"));
       assert.equal(shown.listing, SAMPLE_LISTING());
       assert.deepEqual([shown.messages, shown.status, shown.empty], ["", "0", false]);
-      assert.equal(shown.picked, "The high scores in MORVAX.TOP:");
+      assert.equal(shown.picked, "Chosen file: MORVAX.TOP");
       assert.deepEqual([shown.countNote, shown.shortNote, shown.folded], [null, null, null]);
       // The status is for scripts; a player reads the listing.
       assert.equal(await engine.evaluate(isShown, "#status"), false);
@@ -520,37 +533,43 @@ const SPOKEN = {
   en: {
     preferred: ["en-GB", "nl"],
     scheme: "light",
-    title: "The game's high scores",
-    intro: "Pick the game's score file, MORVAX.TOP, to see its high scores (or drop it on " +
-      "this page). The file is read here in your browser and sent nowhere.",
-    button: "Choose a score file",
-    png: "This does not look like the game's score file: its first two bytes give a count of " +
-      "20,617 entries, and a score table holds 20 at most. Pick MORVAX.TOP from the game's " +
-      "folder instead.",
-    fold: "The rows read from it all the same",
-    short: "one.top is too short to be a score table: it holds 1 byte, where a score table " +
-      "holds 682. It may be damaged, or another file.",
-    empty: "The table has no entries yet.",
+    title: "The game's high scores – gremsel",
+    heading: "The game's high scores",
+    intro: "Choose the game's score file, MORVAX.TOP, to see its high scores (or drop it on " +
+      "this page). The file stays in your browser: it is never uploaded.",
+    button: "Choose the score file",
+    png: "This is not the game's score file. The game's score file holds 20 scores at most. " +
+      "Choose the file MORVAX.TOP in the game's folder.",
+    fold: "Show what it holds anyway",
+    short: "This score file is incomplete or damaged. There are no scores in it to show. If " +
+      "you have an earlier copy of it, choose that one.",
+    empty: "The score file has no scores yet.",
     key: ["Key", "best score", "average score (gemiddeld)", "points (punten)",
       "of, followed by the player's name"],
+    // What the status line says after the png, the short file, the empty
+    // table and the sample.
+    outcomes: ["This is not the game's score file.", "This score file is incomplete or damaged.",
+      "The score file has no scores yet.", "7 scores listed."],
   },
   nl: {
     preferred: ["nl-BE", "en-US"],
     scheme: "dark",
-    title: "De topscores van het spel",
+    title: "De topscores van het spel – gremsel",
+    heading: "De topscores van het spel",
     intro: "Kies het scorebestand van het spel, MORVAX.TOP, om de topscores te zien (of sleep " +
-      "het naar deze pagina). Het bestand wordt hier in je browser gelezen en nergens heen " +
-      "gestuurd.",
-    button: "Kies een scorebestand",
-    png: "Dit lijkt niet op het scorebestand van het spel: volgens de eerste twee bytes staan " +
-      "er 20.617 scores in, en een scorebestand bevat er hoogstens 20. Kies in plaats daarvan " +
-      "MORVAX.TOP uit de map van het spel.",
-    fold: "De regels die er toch uit gelezen zijn",
-    short: "one.top is te kort voor een scorebestand: het bevat 1 byte, terwijl een " +
-      "scorebestand er 682 bevat. Het kan beschadigd zijn, of een ander bestand.",
-    empty: "De tabel bevat nog geen scores.",
+      "het naar deze pagina). Het bestand blijft in je browser: het wordt nooit geüpload.",
+    button: "Kies het scorebestand",
+    png: "Dit is niet het scorebestand van het spel. Het scorebestand van het spel bevat " +
+      "hoogstens 20 scores. Kies het bestand MORVAX.TOP in de map van het spel.",
+    fold: "Toch tonen wat erin staat",
+    short: "Dit scorebestand is onvolledig of beschadigd. Er staan geen scores in om te tonen. " +
+      "Heb je er een eerdere kopie van, kies die dan.",
+    empty: "Het scorebestand bevat nog geen scores.",
     key: ["Legenda", "beste score", "gemiddelde score", "punten",
       "gevolgd door de naam van de speler"],
+    outcomes: ["Dit is niet het scorebestand van het spel.",
+      "Dit scorebestand is onvolledig of beschadigd.", "Het scorebestand bevat nog geen scores.",
+      "7 scores getoond."],
   },
 };
 
@@ -592,7 +611,7 @@ for (const name of ENGINES) {
           intro: document.getElementById("intro").textContent,
           button: document.getElementById("choose").textContent,
         }));
-        assert.deepEqual(page, { lang: language, title: spoken.title, heading: spoken.title,
+        assert.deepEqual(page, { lang: language, title: spoken.title, heading: spoken.heading,
           intro: spoken.intro, button: spoken.button });
       });
 
@@ -640,6 +659,31 @@ for (const name of ENGINES) {
         assert.deepEqual(key, spoken.key);
       });
 
+      test("each outcome is announced in a sentence, and none speaks of bytes", async () => {
+        await engine.open();
+        const heard = [];
+        const seen = [];
+        for (const [file, bytes] of [["screenshot.png", PNG], ["one.top", Buffer.from([1])],
+          ["none.top", table([])], ["MORVAX.TOP", readFileSync(join(EXAMPLES, "MORVAX.TOP"))]]) {
+          heard.push((await pick(engine, scoreFile(file, bytes))).outcome);
+          seen.push(await engine.evaluate(pageWords));
+        }
+        assert.deepEqual(heard, spoken.outcomes);
+        assert.deepEqual(seen.join(" ").match(/\bbytes?\b/gi), null);
+      });
+
+      test("at a desktop's width the key stands beside the listing", async () => {
+        await engine.open();
+        await engine.resize(1280, 800);
+        await pick(engine, join(EXAMPLES, "MORVAX.TOP"));
+        const place = await engine.evaluate(() => {
+          const listing = document.getElementById("listing").getBoundingClientRect();
+          const key = document.getElementById("legend").getBoundingClientRect();
+          return { beside: key.left >= listing.right, top: Math.abs(key.top - listing.top) < 24 };
+        });
+        assert.deepEqual(place, { beside: true, top: true });
+      });
+
       if (language === "nl") {
         test("no English word of the page's own shows in Dutch", async () => {
           await engine.open();
@@ -665,60 +709,65 @@ chromiumSuite("the page in chromium", (engine) => {
     await engine.open();
     const shown = await engine.evaluate(readPage);
     assert.deepEqual(shown, {
-      picked: null, countNote: null, shortNote: null, folded: null, listing: "", messages: "",
-      status: null, empty: false, legend: false,
+      pageNote: null, picked: null, countNote: null, shortNote: null, folded: null, listing: "",
+      messages: "", status: null, empty: false, legend: false, outcome: "",
     });
     assert.equal(await engine.evaluate(() => document.getElementById("intro").textContent),
-      "Pick the game's score file, MORVAX.TOP, to see its high scores (or drop it on this " +
-      "page). The file is read here in your browser and sent nowhere.");
+      SPOKEN.en.intro);
   });
 
   test("the live regions are rendered while empty", async () => {
     await engine.open();
     const shown = await engine.evaluate(() =>
-      ["listing", "messages"].map((id) => getComputedStyle(document.getElementById(id)).display));
+      ["outcome", "messages"].map((id) => getComputedStyle(document.getElementById(id)).display));
     assert.deepEqual(shown, ["block", "block"]);
   });
 
 
-  const tooShort = (file, size) => `${file} is too short to be a score table: it holds ${size}, ` +
-    "where a score table holds 682. It may be damaged, or another file.";
-  // [file, its bytes, the warning on its size or null, the line naming it,
+  const TOO_SHORT = SPOKEN.en.short;
+  // [file, its bytes, the warning on its size or null, the status line,
   //  whether it lists, whether it is a table with no entries]
   const sizes = [
-    ["empty.top", 0, tooShort("empty.top", "0 bytes"), "The file picked: empty.top.", false, false],
-    ["one.top", Buffer.from([1]), tooShort("one.top", "1 byte"), "The file picked: one.top.",
+    ["empty.top", 0, TOO_SHORT, "This score file is incomplete or damaged.", false, false],
+    ["one.top", Buffer.from([1]), TOO_SHORT, "This score file is incomplete or damaged.",
       false, false],
-    ["short.top", table([[1, 1, "x"]], 681), tooShort("short.top", "681 bytes"),
-      "The file picked: short.top.", false, false],
-    ["none.top", table([]), null, "The high scores in none.top:", false, true],
+    ["short.top", table([[1, 1, "x"]], 681), TOO_SHORT,
+      "This score file is incomplete or damaged.", false, false],
+    ["none.top", table([]), null, "The score file has no scores yet.", false, true],
+    // Longer than a record: listed, and nothing more said.
     ["longer.top", Buffer.concat([table([[3, 4, "ja"]]), Buffer.alloc(357, 0x89)]), null,
-      "The high scores in longer.top, of which only the first 682 bytes are read: a score " +
-      "table is no longer.", true, false],
+      "1 score listed.", true, false],
   ];
-  for (const [file, bytes, warning, said, lists, empty] of sizes) {
+  for (const [file, bytes, warning, outcome, lists, empty] of sizes) {
     test(`a file too short is not taken for an empty table: ${file}`, async () => {
       await engine.open();
       const shown = await pick(engine, scoreFile(file, bytes));
       assert.equal(shown.shortNote, warning);
-      assert.equal(shown.picked, said);
+      assert.equal(shown.picked, `Chosen file: ${file}`);
+      assert.equal(shown.outcome, outcome);
       assert.equal(shown.status, "0");
       assert.equal(shown.empty, empty);
       assert.equal(shown.legend, lists);
+      assert.equal(await engine.evaluate(() => document.title),
+        `${file} – The game's high scores – gremsel`);
     });
   }
 
-  const notATable = (entries) => "This does not look like the game's score file: its first two " +
-    `bytes give a count of ${entries} entries, and a score table holds 20 at most. Pick ` +
-    "MORVAX.TOP from the game's folder instead.";
+  const NOT_A_TABLE = SPOKEN.en.png;
+  const DAMAGED = "This score file looks damaged. What it holds is not what the game writes. " +
+    "If you have an earlier copy of it, choose that one.";
   // [file, its bytes, the warning on its count or null, whether rows are
   //  folded away under it]
   const counts = [
-    ["screenshot.png", PNG, notATable("20,617"), false],
+    ["screenshot.png", PNG, NOT_A_TABLE, false],
     ["minus.top", Buffer.concat([Buffer.from([0xff, 0xff]), table([]).subarray(2)]),
-      notATable("-1"), null],
-    ["over.top", Buffer.concat([Buffer.from([21, 0]), table([]).subarray(2)]), notATable("21"),
+      NOT_A_TABLE, null],
+    ["over.top", Buffer.concat([Buffer.from([21, 0]), table([]).subarray(2)]), NOT_A_TABLE,
       false],
+    // The game's own file, named as it is: damaged, and no advice to choose it.
+    ["MORVAX.TOP", Buffer.concat([Buffer.from([21, 0]), table([]).subarray(2)]), DAMAGED, false],
+    ["morvax.top", Buffer.concat([Buffer.from([0xff, 0xff]), table([]).subarray(2)]), DAMAGED,
+      null],
     ["full.top", Buffer.concat([Buffer.from([20, 0]), table([]).subarray(2)]), null, null],
     ["none.top", table([]), null, null],
     // Shorter than a record: too short, whatever its first bytes say.
@@ -733,7 +782,8 @@ chromiumSuite("the page in chromium", (engine) => {
       assert.equal(shown.status, "0");
       if (note) {
         assert.equal(shown.legend, false);
-        assert.equal(shown.picked, `The file picked: ${file}.`);
+        assert.equal(shown.picked, `Chosen file: ${file}`);
+        assert.equal(shown.outcome, note.slice(0, note.indexOf(".") + 1));
         // Nothing of the result stands above the warning.
         assert.equal(await engine.evaluate(() => {
           const note = document.getElementById("count-note");
@@ -743,6 +793,59 @@ chromiumSuite("the page in chromium", (engine) => {
       }
     });
   }
+
+  test("opened, the folded rows have their key beside them, and the line no marker in its name", async () => {
+    await engine.open();
+    await engine.resize(1280, 800);
+    await pick(engine, scoreFile("screenshot.png", PNG));
+    const summary = (await engine.page.accessibility.snapshot({ interestingOnly: false }));
+    const names = [];
+    const walk = (node) => { names.push(node.name); (node.children || []).forEach(walk); };
+    walk(summary);
+    assert.ok(names.includes("Show what it holds anyway"), JSON.stringify(names));
+    assert.ok(!names.some((name) => /[\u25b6-\u25bf]/.test(name || "")), JSON.stringify(names));
+    await engine.clickOn("#fold summary");
+    const place = await engine.evaluate(() => {
+      const listing = document.getElementById("listing").getBoundingClientRect();
+      const key = document.getElementById("legend").getBoundingClientRect();
+      return { shown: key.height > 0, beside: key.left >= listing.right };
+    });
+    assert.deepEqual(place, { shown: true, beside: true });
+  });
+
+  test("exactly one button is heard, and no \"No file chosen\"", async () => {
+    await engine.open();
+    const tree = await engine.page.accessibility.snapshot({ interestingOnly: false });
+    const buttons = [];
+    const walk = (node) => {
+      if (node.role === "button") {
+        buttons.push(node.name);
+      }
+      (node.children || []).forEach(walk);
+    };
+    walk(tree);
+    assert.deepEqual(buttons, ["Choose the score file"]);
+    assert.doesNotMatch(JSON.stringify(tree), /No file chosen/);
+  });
+
+  test("a folder picked or dropped is said to be one, in the page's words", async () => {
+    await engine.open();
+    const folder = join(scratch, "Morvax");
+    mkdirSync(folder, { recursive: true });
+    await engine.upload(folder);
+    await engine.waitFor(() => !document.getElementById("page-note").hidden);
+    const picked = await engine.evaluate(readPage);
+    const said = "This is a folder, not a file. Choose or drop the file MORVAX.TOP inside it.";
+    assert.deepEqual([picked.pageNote, picked.outcome, picked.messages, picked.status],
+      [said, "This is a folder, not a file.", "", null]);
+    await engine.evaluate(() => {
+      DataTransferItem.prototype.webkitGetAsEntry = () => ({ isDirectory: true });
+    });
+    assert.equal(await dropOn("main", table([[1, 1, "x"]])), true);
+    const dropped = await engine.evaluate(readPage);
+    assert.deepEqual([dropped.pageNote, dropped.outcome, dropped.listing, dropped.picked],
+      [said, "This is a folder, not a file.", "", null]);
+  });
 
   test("the legend explains the Dutch labels under a listing", async () => {
     await engine.open();
@@ -789,7 +892,7 @@ chromiumSuite("the page in chromium", (engine) => {
     await engine.waitFor(() => document.getElementById("status").textContent !== "");
     const shown = await engine.evaluate(readPage);
     assert.equal(shown.listing, " Top     5, gem.     6 pnt. van naast\n");
-    assert.equal(shown.picked, "The high scores in dropped.top:");
+    assert.equal(shown.picked, "Chosen file: dropped.top");
     // The drop ended every drag: the next one that passes leaves no border.
     const highlighted = await engine.evaluate(() => {
       const zone = document.getElementById("drop");
@@ -886,20 +989,23 @@ chromiumSuite("the page in chromium", (engine) => {
     });
     assert.equal((await pick(engine, join(EXAMPLES, "MORVAX.TOP"))).legend, true);
     await engine.upload(scoreFile("gone.top", table([[1, 1, "x"]])));
-    await engine.waitFor(() => document.getElementById("messages").textContent !== "");
+    await engine.waitFor(() => !document.getElementById("page-note").hidden);
     const shown = await engine.evaluate(readPage);
     assert.deepEqual([shown.listing, shown.legend, shown.status], ["", false, null]);
     assert.match(shown.picked, /gone\.top/);
   });
 
-  test("a file that cannot be read says so", async () => {
+  test("a file that cannot be read says so in the page's words, not the browser's", async () => {
     await engine.open(() => {
       Blob.prototype.arrayBuffer = () => Promise.reject(new Error("the file went away"));
     });
     await engine.upload(scoreFile("gone.top", table([[1, 1, "x"]])));
-    await engine.waitFor(() => document.getElementById("messages").textContent !== "");
+    await engine.waitFor(() => !document.getElementById("page-note").hidden);
     const shown = await engine.evaluate(readPage);
-    assert.equal(shown.messages, "The file could not be listed: the file went away");
+    assert.equal(shown.pageNote, "The file could not be read. It may have been moved or " +
+      "changed while the page read it. Choose it once more.");
+    assert.equal(shown.outcome, "The file could not be read.");
+    assert.equal(shown.messages, "");
     assert.equal(shown.status, null);
     assert.deepEqual(await engine.pageErrors(), []);
   });
@@ -911,7 +1017,7 @@ chromiumSuite("the page in chromium", (engine) => {
     await engine.waitFor(() => document.getElementById("status").textContent !== "");
     const shown = await engine.evaluate(readPage);
     assert.equal(shown.listing, SAMPLE_LISTING());
-    assert.equal(shown.picked, "The high scores in MORVAX.TOP:");
+    assert.equal(shown.picked, "Chosen file: MORVAX.TOP");
   });
 
   test("a refused compile's message stands over a pick made before it", async () => {
@@ -929,8 +1035,9 @@ chromiumSuite("the page in chromium", (engine) => {
     await engine.upload(scoreFile("early.top", table([[1, 1, "vroeg"]])));
     await engine.waitFor(() => document.getElementById("file").disabled);
     const shown = await engine.evaluate(readPage);
-    assert.match(shown.messages, /^This browser cannot run the lister/);
-    assert.deepEqual([shown.picked, shown.listing, shown.status], [null, "", null]);
+    assert.match(shown.pageNote, /^This browser cannot show the high scores\. It needs WebAssembly/);
+    assert.deepEqual([shown.picked, shown.listing, shown.status, shown.messages],
+      [null, "", null, ""]);
     assert.deepEqual(await engine.pageErrors(), []);
   });
 
@@ -946,10 +1053,19 @@ chromiumSuite("the page in chromium", (engine) => {
       await engine.open(takeAway);
       await engine.waitFor(() => document.getElementById("file").disabled);
       assert.equal(await engine.evaluate(() => document.getElementById("choose").disabled), true);
+      // The button looks disabled, and nothing asks for a drop.
+      const looks = await engine.evaluate(() => ({
+        cursor: getComputedStyle(document.getElementById("choose")).cursor,
+        border: getComputedStyle(document.getElementById("choose")).borderTopStyle,
+        dropWords: [...document.querySelectorAll(".drop-words")].some((words) =>
+          words.getClientRects().length > 0),
+      }));
+      assert.deepEqual(looks, { cursor: "not-allowed", border: "dashed", dropWords: false });
       // A run would have named its file at once, as the drop returned.
       assert.equal(await dropOn("main", table([[1, 1, "x"]])), true);
       const shown = await engine.evaluate(readPage);
-      assert.match(shown.messages, /This browser cannot run the lister/);
+      assert.match(shown.pageNote, /^This browser cannot show the high scores/);
+      assert.equal(shown.outcome, "This browser cannot show the high scores.");
       assert.deepEqual([shown.listing, shown.status, shown.picked], ["", null, null]);
       assert.deepEqual(await engine.pageErrors(), []);
     });
@@ -1040,7 +1156,7 @@ chromiumSuite("accessibility (axe-core, every rule)", (engine) => {
     },
     "without WebAssembly": async () => {
       await engine.open(() => { delete window.WebAssembly; });
-      await engine.waitFor(() => document.getElementById("messages").textContent !== "");
+      await engine.waitFor(() => !document.getElementById("page-note").hidden);
     },
   };
   for (const scheme of ["light", "dark"]) {
