@@ -22,6 +22,7 @@
 #include "cases.h"
 #include "fixtures.h"
 #include "harness.h"
+#include "lease_holder.h"
 
 namespace e2e {
 
@@ -228,6 +229,46 @@ TEST(EndToEndOrder, ScoreFileIsClosedBeforeTheFirstWrite)
     ASSERT_EQ(waitpid(pid, &wait_status, 0), pid);
     EXPECT_TRUE(WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 0);
     EXPECT_EQ(out, std::string(output.filled, 'x') + with_line_ends(SAMPLE_OUT));
+    fs::remove_all(base);
+}
+
+// A FIFO that the holder of a lease puts under the name, once the program's
+// open has broken the lease and before the holder lets it go, is never
+// waited on: the run ends at once with the open failure. The interposer
+// holds back any open that may wait until the FIFO stands there, so that a
+// program that made one would meet it.
+TEST(EndToEndLease, FifoPutUnderTheNameOnTheBreakIsNeverWaitedOn)
+{
+    if (program_target() != target::posix || program().interposer.empty()) {
+        GTEST_SKIP() << "only a POSIX program of this machine's takes the interposer";
+    }
+    // Well within ctest's limit for a case, far beyond a run's milliseconds.
+    constexpr std::chrono::milliseconds LIMIT{20000};
+    const fs::path base = make_base("lease");
+    ASSERT_FALSE(base.empty()) << std::strerror(errno);
+    const fs::path work = base / "work";
+    fs::create_directory(work);
+    write_whole(work / "MORVAX.TOP", SAMPLE);
+    ASSERT_EQ(mkfifo((base / "pipe").c_str(), 0600), 0) << std::strerror(errno);
+    lease_holder lease(work / "MORVAX.TOP", base / "pipe");
+    if (!lease.taken()) {
+        fs::remove_all(base);
+        GTEST_SKIP() << "no write lease can be had on a file under " << base.parent_path();
+    }
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (setenv("GREMSEL_TEST_HOLD_BLOCKING_OPEN", "1", 1) != 0) {
+            _exit(126);
+        }
+        exec_program(work, base / "stdout", base / "stderr", -1, e2e_case{"Fifo", {}, "", "", 0});
+    }
+    int wait_status = 0;
+    ASSERT_TRUE(wait_within(pid, LIMIT, &wait_status)) << "the run waited on the FIFO";
+    EXPECT_TRUE(WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 1);
+    EXPECT_EQ(read_whole(base / "stdout"), "");
+    EXPECT_EQ(read_whole(base / "stderr"), with_line_ends(OPEN_FAILURE));
+    EXPECT_TRUE(lease.broken()) << "no open of the program broke the lease";
     fs::remove_all(base);
 }
 

@@ -33,6 +33,7 @@
 
 #include "cases.h"
 #include "harness.h"
+#include "lease_holder.h"
 
 namespace e2e {
 
@@ -56,79 +57,6 @@ fs::path make_base(const char *kind)
 }
 
 namespace {
-
-// A write lease on a file, held by a process of its own, which lets it go
-// when the kernel says that an open waits on it, within a minute.
-class lease_holder {
-  public:
-    explicit lease_holder(const fs::path &path)
-    {
-        int ready[2];
-        if (pipe(ready) != 0) {
-            return;
-        }
-        pid = fork();
-        if (pid == 0) {
-            close(ready[0]);
-            hold(path, ready[1]);
-        }
-        close(ready[1]);
-        char answer = 0;
-        held = pid > 0 && read(ready[0], &answer, 1) == 1 && answer == HELD;
-        close(ready[0]);
-    }
-
-    lease_holder(const lease_holder &) = delete;
-    lease_holder &operator=(const lease_holder &) = delete;
-
-    ~lease_holder()
-    {
-        if (pid > 0) {
-            (void)kill(pid, SIGKILL);
-            (void)waitpid(pid, nullptr, 0);
-        }
-    }
-
-    // Whether the lease could be taken on this file system.
-    bool taken() const
-    {
-        return held;
-    }
-
-    // Waits for the holder: true when a reader broke the lease and the
-    // holder let it go.
-    bool broken()
-    {
-        int status = 0;
-        const bool ended = waitpid(pid, &status, 0) == pid;
-        pid = -1;
-        return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    }
-
-  private:
-    static constexpr char HELD = 'y';
-    static constexpr int BROKEN = 0;
-    static constexpr int NOT_BROKEN = 2;
-
-    [[noreturn]] static void hold(const fs::path &path, int ready)
-    {
-        sigset_t signals;
-        sigemptyset(&signals);
-        sigaddset(&signals, SIGIO);
-        (void)sigprocmask(SIG_BLOCK, &signals, nullptr);
-        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        const char answer = fd >= 0 && fcntl(fd, F_SETLEASE, F_WRLCK) == 0 ? HELD : 'n';
-        (void)write(ready, &answer, 1);
-        close(ready);
-        const struct timespec limit = {60, 0};
-        const bool broken = answer == HELD && sigtimedwait(&signals, nullptr, &limit) == SIGIO;
-        (void)fcntl(fd, F_SETLEASE, F_UNLCK);
-        _exit(broken ? BROKEN : NOT_BROKEN);
-    }
-
-    pid_t pid = -1;
-    bool held = false;
-};
 
 // Makes the locale `name` (language.charmap) under `folder` from Debian's
 // locales; false when it cannot be made here.

@@ -7,15 +7,24 @@
 //   before any line is written;
 // - GREMSEL_TEST_FAULT=close-io-error or close-no-space fails the close of
 //   standard output, once it is closed, with EIO or ENOSPC, as NFS or a full
-//   quota does when the data goes out only then.
+//   quota does when the data goes out only then;
+// - GREMSEL_TEST_HOLD_BLOCKING_OPEN, when set, holds back an open of the
+//   score file that may wait (one without O_NONBLOCK) until a FIFO stands
+//   under its name, for ten seconds at most: so that a FIFO that a lease's
+//   holder puts there while the program waits on the lease is what such an
+//   open finds.
 //
 // Only calls into the C library pass through here, not the library's calls
 // of its own, which is all these checks need.
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
 
 namespace {
 
@@ -51,11 +60,68 @@ int close_fault()
     return std::strcmp(fault, "close-no-space") == 0 ? ENOSPC : 0;
 }
 
+bool names_score_file(const char *path)
+{
+    static const char NAME[] = "MORVAX.TOP";
+    const std::size_t length = std::strlen(path);
+    return length >= sizeof NAME - 1 && std::strcmp(path + length - (sizeof NAME - 1), NAME) == 0;
+}
+
+// Waits on what is under the name, not on a time.
+void hold_back_blocking_open(const char *path, int flags)
+{
+    if ((flags & O_NONBLOCK) != 0 || std::getenv("GREMSEL_TEST_HOLD_BLOCKING_OPEN") == nullptr ||
+        !names_score_file(path)) {
+        return;
+    }
+    constexpr int LOOKS = 10000;
+    const struct timespec pause = {0, 1000000};
+    struct stat info = {};
+    for (int look = 0; look < LOOKS && !(lstat(path, &info) == 0 && S_ISFIFO(info.st_mode));
+         ++look) {
+        (void)nanosleep(&pause, nullptr);
+    }
+}
+
+using open_function = int (*)(const char *, int, ...);
+
+int open_as(const char *symbol, const char *path, int flags, mode_t mode)
+{
+    const auto real = next_definition<open_function>(symbol);
+    hold_back_blocking_open(path, flags);
+    return real(path, flags, mode);
+}
+
+mode_t mode_argument(int flags, std::va_list arguments)
+{
+    return (flags & (O_CREAT | O_TMPFILE)) != 0 ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
+}
+
 } // namespace
 
 // The C library's headers name these functions' parameters with reserved
 // names, which are not to be taken here.
 extern "C" {
+
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name,cert-dcl50-cpp)
+int open(const char *path, int flags, ...)
+{
+    std::va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = mode_argument(flags, arguments);
+    va_end(arguments);
+    return open_as("open", path, flags, mode);
+}
+
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name,cert-dcl50-cpp)
+int open64(const char *path, int flags, ...)
+{
+    std::va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = mode_argument(flags, arguments);
+    va_end(arguments);
+    return open_as("open64", path, flags, mode);
+}
 
 // NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
 std::FILE *fdopen(int descriptor, const char *mode)
