@@ -191,6 +191,57 @@ TEST(PrintScoreTable, EachOutputShowsANamesByteItsOwnWay)
     }
 }
 
+// The characters the PC's screen draws for its control bytes, 0x01 to 0x1F,
+// and for 0x7F, in UTF-8, written out by hand.
+const char *const PC_CONTROL_GLYPHS[] = {
+    "\u263A", "\u263B", "\u2665", "\u2666", "\u2663", "\u2660", "\u2022", "\u25D8",
+    "\u25CB", "\u25D9", "\u2642", "\u2640", "\u266A", "\u266B", "\u263C", "\u25BA",
+    "\u25C4", "\u2195", "\u203C", "\u00B6", "\u00A7", "\u25AC", "\u21A8", "\u2191",
+    "\u2193", "\u2192", "\u2190", "\u221F", "\u2194", "\u25B2", "\u25BC"};
+const char PC_DELETE_GLYPH[] = "\u2302";
+
+// What each kind of output shows for one byte of a name, by the rules each
+// follows: a pipe the byte as stored; the PC's own screen, which draws its
+// character set, a control as '?'; a terminal of another code set all but
+// printable ASCII as '?'; a UTF-8 terminal what the PC's screen drew, the
+// controls from the table above. The PC's characters for 0x80 to 0xFF on a
+// UTF-8 terminal are the C library's IBM437 (a test below).
+std::string shown(int value, terminal shown_on)
+{
+    const char c = static_cast<char>(value);
+    const bool control = value < 0x20 || value == 0x7F;
+    switch (shown_on) {
+    case terminal::none:
+        return {c};
+    case terminal::pc_screen:
+        return {control ? '?' : c};
+    case terminal::ascii:
+        return {control || value >= 0x80 ? '?' : c};
+    case terminal::utf8:
+        if (value < 0x20) {
+            return PC_CONTROL_GLYPHS[value - 1];
+        }
+        return value == 0x7F ? PC_DELETE_GLYPH : std::string{c};
+    }
+    return "";
+}
+
+// Every byte a name can hold, alone in its name, on each kind of output:
+// only the name's byte changes, and the rest of the line is never touched.
+TEST(PrintScoreTable, EachOutputShowsEveryByteOfANameItsOwnWay)
+{
+    for (int value = 1; value <= 255; ++value) {
+        const score_table table = table_with_name_byte(value);
+        for (const terminal kind : KINDS) {
+            if (kind == terminal::utf8 && value >= 0x80) {
+                continue;
+            }
+            EXPECT_EQ(print(table, kind), name_line(shown(value, kind)))
+                << "byte " << value << " on kind " << static_cast<int>(kind);
+        }
+    }
+}
+
 // The one code point that `text` holds in UTF-8, when it is no control; 0
 // otherwise.
 char32_t single_code_point(const std::string &text)
