@@ -1,4 +1,6 @@
-// The cases, a table per theme; run_case.cpp runs every row of each.
+// The cases, a table per theme; run_case.cpp runs every row of each. The
+// tests that need more than a row stand beside them: what is under the
+// name changing (race_cases.cpp), and Linux's own (linux_cases.cpp).
 #ifndef GREMSEL_E2E_CASES_H
 #define GREMSEL_E2E_CASES_H
 
@@ -19,9 +21,6 @@ std::vector<e2e_case> fault_cases();
 std::vector<e2e_case> console_cases();
 // The PCs before the 386, and DOS 1 (old_cpu_cases.cpp).
 std::vector<e2e_case> old_cpu_cases();
-// Linux's own: a leased file; the race and order tests beside them
-// (linux_cases.cpp).
-std::vector<e2e_case> linux_cases();
 
 } // namespace e2e
 

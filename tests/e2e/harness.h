@@ -8,8 +8,11 @@
 #ifndef GREMSEL_E2E_HARNESS_H
 #define GREMSEL_E2E_HARNESS_H
 
+#include <chrono>
 #include <cstddef>
 #include <string>
+
+#include <sys/types.h>
 
 #include "case.h"
 
@@ -63,6 +66,19 @@ fs::path make_base(const char *kind);
 
 // Everything written to the far side of `reader` until no process holds it.
 std::string drain(int reader);
+
+// Waits for `pid` for at most `limit`; false, with the process killed, when
+// it was still running by then.
+bool wait_within(pid_t pid, std::chrono::milliseconds limit, int *wait_status);
+
+// Kills the process when it goes out of scope, on a failed assertion too,
+// so that it holds none of the test's streams open.
+struct killed_at_end {
+    pid_t pid;
+    killed_at_end(const killed_at_end &) = delete;
+    killed_at_end &operator=(const killed_at_end &) = delete;
+    ~killed_at_end();
+};
 
 } // namespace e2e
 

@@ -13,6 +13,7 @@ lease_holder::~lease_holder() = default;
 
 bool lease_holder::broken()
 {
+    pid = -1;
     return false;
 }
 

@@ -165,6 +165,12 @@ std::vector<e2e_case> listing_cases()
         // Only a regular file is read, under either name, and a pipe is not
         // waited on.
         requiring({"FifoInPlace", {fifo("MORVAX.TOP")}, "", OPEN_FAILURE, 1}, ability::fifo),
+        // A file on a shared folder that another machine has open: the open
+        // waits for the server to let the lease go, then the table lists.
+        requiring(
+            {"LeasedFileListsOnceTheLeaseBreaks", {file("MORVAX.TOP", SAMPLE)}, SAMPLE_OUT, "", 0},
+            ability::lease),
+
         requiring({"VariantFifoPassedOver",
                    {fifo("MORVAX.top"), file("morvax.top", SAMPLE)},
                    SAMPLE_OUT,
