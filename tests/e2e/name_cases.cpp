@@ -158,6 +158,20 @@ std::vector<e2e_case> name_cases()
                        "",
                        0},
                       "msys-1888ae32e00d56aa-pty0-from-master"),
+        // Names that sort before and after MSYS's and Cygwin's, with their
+        // ending: only those two start a terminal's pipe.
+        on_pipe_named({"PipeNamedBeforeMsysKeepsEveryByteOfNames",
+                       {file("MORVAX.TOP", CONTROL_NAMES)},
+                       CONTROL_NAMES_AS_STORED,
+                       "",
+                       0},
+                      "a-1888ae32e00d56aa-pty0-to-master"),
+        on_pipe_named({"PipeNamedAfterMsysKeepsEveryByteOfNames",
+                       {file("MORVAX.TOP", CONTROL_NAMES)},
+                       CONTROL_NAMES_AS_STORED,
+                       "",
+                       0},
+                      "x-1888ae32e00d56aa-pty0-to-master"),
         // A code set whose name sorts after UTF-8's is another code set too.
         requiring(on_terminal({"TerminalOfVisciiShowsLettersAsQuestionMarks",
                                {file("MORVAX.TOP", PC_NAMES)},

@@ -28,6 +28,9 @@
 //                goes on waiting: mouse, focus, menu and buffer-size events,
 //                each modifier and lock key alone, the Windows and Menu
 //                keys, and a key's release; then Enter
+//   not-keys-at-once
+//                the same, all in one write, so that the program finds them
+//                queued together; then Enter
 //   typed-ahead  x, typed on the console before the program starts, which
 //                must not end the wait; then x
 //
@@ -81,6 +84,7 @@ enum class input {
     ctrl_c_event,
     ctrl_break_event,
     not_keys,
+    not_keys_at_once,
     typed_ahead
 };
 
@@ -103,6 +107,7 @@ constexpr word_for<input> INPUT_WORDS[] = {{L"x", input::x},
                                            {L"ctrl-c-event", input::ctrl_c_event},
                                            {L"ctrl-break-event", input::ctrl_break_event},
                                            {L"not-keys", input::not_keys},
+                                           {L"not-keys-at-once", input::not_keys_at_once},
                                            {L"typed-ahead", input::typed_ahead}};
 
 template <typename Value, std::size_t N>
@@ -181,6 +186,7 @@ std::vector<INPUT_RECORD> typed(input what)
         return {};
     case input::x:
     case input::not_keys:
+    case input::not_keys_at_once:
     case input::typed_ahead:
         break;
     }
@@ -253,6 +259,17 @@ void write_utf8(HANDLE out, const std::wstring &text)
     WriteFile(out, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
 }
 
+// Waits until the program has read all that was typed, still running.
+DWORD wait_all_read(HANDLE console, HANDLE process)
+{
+    for (DWORD waited = 0; pending_input(console) != 0; waited += INPUT_POLL_MS) {
+        if (has_ended(process, INPUT_POLL_MS) || waited >= LIMIT_MS) {
+            return ENDED_EARLY;
+        }
+    }
+    return 0;
+}
+
 // Types `events` one by one, each read by the program before the next,
 // which must still be running once each is read; 0 when it was.
 DWORD type_each_read(HANDLE console, HANDLE process, const std::vector<INPUT_RECORD> &events)
@@ -261,20 +278,26 @@ DWORD type_each_read(HANDLE console, HANDLE process, const std::vector<INPUT_REC
         if (!write_input(console, {event})) {
             return NOT_RUN;
         }
-        for (DWORD waited = 0; pending_input(console) != 0; waited += INPUT_POLL_MS) {
-            if (has_ended(process, INPUT_POLL_MS) || waited >= LIMIT_MS) {
-                return ENDED_EARLY;
-            }
+        if (const DWORD verdict = wait_all_read(console, process)) {
+            return verdict;
         }
     }
     return 0;
 }
 
 // The events that are not the key, each read while the program goes on
-// waiting; then Enter, which it must read to end.
-DWORD type_not_keys(HANDLE console, HANDLE process)
+// waiting, one by one or all queued at once; then Enter, which it must read
+// to end.
+DWORD type_not_keys(HANDLE console, HANDLE process, bool at_once)
 {
-    if (const DWORD verdict = type_each_read(console, process, not_keys())) {
+    if (at_once) {
+        if (!write_input(console, not_keys())) {
+            return NOT_RUN;
+        }
+        if (const DWORD verdict = wait_all_read(console, process)) {
+            return verdict;
+        }
+    } else if (const DWORD verdict = type_each_read(console, process, not_keys())) {
         return verdict;
     }
     // The key's press alone, so that nothing is left unread after it.
@@ -324,8 +347,8 @@ DWORD give_input(const PROCESS_INFORMATION &child, HANDLE input_handle, input wh
     DWORD verdict = what == input::typed_ahead ? type_each_read(input_handle, child.hProcess,
                                                                 {key_event(VK_SHIFT, L'\0', true)})
                                                : 0;
-    if (verdict == 0 && what == input::not_keys) {
-        verdict = type_not_keys(input_handle, child.hProcess);
+    if (verdict == 0 && (what == input::not_keys || what == input::not_keys_at_once)) {
+        verdict = type_not_keys(input_handle, child.hProcess, what == input::not_keys_at_once);
     } else if (verdict == 0 && (what == input::ctrl_c_event || what == input::ctrl_break_event)) {
         verdict = send_signal(child.dwProcessId,
                               what == input::ctrl_c_event ? CTRL_C_EVENT : CTRL_BREAK_EVENT);
