@@ -547,9 +547,9 @@ const SPOKEN = {
     key: ["Key", "best score", "average score (gemiddeld)", "points (punten)",
       "of, followed by the player's name"],
     // What the status line says after the png, the short file, the empty
-    // table and the sample.
+    // table, the sample and a table of one entry.
     outcomes: ["This is not the game's score file.", "This score file is incomplete or damaged.",
-      "The score file has no scores yet.", "7 scores listed."],
+      "The score file has no scores yet.", "7 scores listed.", "1 score listed."],
   },
   nl: {
     preferred: ["nl-BE", "en-US"],
@@ -569,7 +569,7 @@ const SPOKEN = {
       "gevolgd door de naam van de speler"],
     outcomes: ["Dit is niet het scorebestand van het spel.",
       "Dit scorebestand is onvolledig of beschadigd.", "Het scorebestand bevat nog geen scores.",
-      "7 scores getoond."],
+      "7 scores getoond.", "1 score getoond."],
   },
 };
 
@@ -664,7 +664,8 @@ for (const name of ENGINES) {
         const heard = [];
         const seen = [];
         for (const [file, bytes] of [["screenshot.png", PNG], ["one.top", Buffer.from([1])],
-          ["none.top", table([])], ["MORVAX.TOP", readFileSync(join(EXAMPLES, "MORVAX.TOP"))]]) {
+          ["none.top", table([])], ["MORVAX.TOP", readFileSync(join(EXAMPLES, "MORVAX.TOP"))],
+          ["single.top", table([[5, 5, "een"]])]]) {
           heard.push((await pick(engine, scoreFile(file, bytes))).outcome);
           seen.push(await engine.evaluate(pageWords));
         }
@@ -700,6 +701,21 @@ for (const name of ENGINES) {
     });
   }
 }
+
+// The browser's languages in its order of preference: the first that the
+// page speaks wins, not the browser's first.
+describe("chromium set to French, then Dutch", { skip: !ENGINES.includes("chromium") }, () => {
+  const engine = new PuppeteerEngine("chromium", { languages: ["fr-FR", "nl"] });
+  before(() => engine.start());
+  after(() => engine.stop());
+  checkEveryPage(engine);
+
+  test("the page speaks Dutch", async () => {
+    await engine.open();
+    assert.deepEqual(await engine.evaluate(() => [document.documentElement.lang, document.title]),
+      ["nl", SPOKEN.nl.title]);
+  });
+});
 
 // What the page does for a player beyond the listing, where the driver can
 // set the page up: Chromium's.
@@ -812,6 +828,32 @@ chromiumSuite("the page in chromium", (engine) => {
     });
     assert.deepEqual(place, { shown: true, beside: true });
   });
+
+  // [what comes after a picture, whose rows are folded away, and how]
+  const afterPicture = [
+    ["a table", async () => pick(engine, join(EXAMPLES, "MORVAX.TOP"))],
+    ["a failing read", async () => {
+      await engine.evaluate(() => {
+        Blob.prototype.arrayBuffer = () => Promise.reject(new Error("the file went away"));
+      });
+      await engine.upload(scoreFile("gone.top", table([[1, 1, "x"]])));
+      await engine.waitFor(() => !document.getElementById("page-note").hidden);
+      return engine.evaluate(readPage);
+    }],
+  ];
+  for (const [what, next] of afterPicture) {
+    test(`after a picture, ${what} shows nothing folded away`, async () => {
+      await engine.open();
+      assert.equal((await pick(engine, scoreFile("screenshot.png", PNG))).folded, false);
+      const shown = await next();
+      const place = await engine.evaluate(() => ({
+        fold: document.getElementById("fold").hidden,
+        inFold: document.getElementById("fold").contains(document.getElementById("listing")),
+      }));
+      assert.deepEqual([shown.folded, place.fold, place.inFold], [null, true, false]);
+      assert.equal(shown.listing, what === "a table" ? SAMPLE_LISTING() : "");
+    });
+  }
 
   test("exactly one button is heard, and no \"No file chosen\"", async () => {
     await engine.open();
@@ -1137,7 +1179,10 @@ chromiumSuite("the listing's box", (engine) => {
     // Wider than the phone, then narrow enough again once it turns.
     await pick(engine, scoreFile("wide.top", table([[1234567890, -1234567890, "Tien cijfers breed"]])));
     assert.notEqual((await box()).shades, "none");
-    await engine.page.setViewport({ width: 1280, height: 800 });
+    // The same device turned, so that puppeteer does not load the page anew.
+    await engine.page.setViewport({ width: 1280, height: 800, isMobile: true, hasTouch: true });
+    assert.equal(await engine.evaluate(() => document.getElementById("listing").textContent),
+      " Top 1234567890, gem. -1234567890 pnt. van Tien cijfers breed\n");
     await engine.waitFor(() => getComputedStyle(document.getElementById("listing")).backgroundImage === "none");
   });
 });
