@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -39,38 +40,63 @@ bool waits_in_output_write(pid_t pid)
            descriptor == "0x1";
 }
 
-// A pipe that takes no more: the program's first write to it waits until
-// the test reads.
-struct full_pipe {
-    int reader = -1;
-    int writer = -1;
-    std::size_t filled = 0;
+// Standard output that holds the program in its first write until it is
+// let go: a pipe that is full already, or a terminal whose output is
+// stopped, as ^S stops it. The reader gets `before` ahead of the listing.
+struct held_output {
+    int reader = -1;       // the pipe's read end, or the terminal's controller
+    int program_side = -1; // the program's standard output
+    std::string before;
+    bool terminal = false;
 };
 
-full_pipe make_full_pipe()
+held_output make_full_pipe()
 {
-    full_pipe made;
+    held_output made;
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0 || fcntl(ends[1], F_SETFL, O_NONBLOCK) != 0) {
         return made;
     }
     made.reader = ends[0];
-    made.writer = ends[1];
+    made.program_side = ends[1];
     const std::string chunk(256, 'x');
-    for (ssize_t put = 0; (put = write(made.writer, chunk.data(), chunk.size())) > 0;) {
-        made.filled += static_cast<std::size_t>(put);
+    for (ssize_t put = 0; (put = write(made.program_side, chunk.data(), chunk.size())) > 0;) {
+        made.before.append(static_cast<std::size_t>(put), 'x');
     }
-    (void)fcntl(made.writer, F_SETFL, 0);
+    (void)fcntl(made.program_side, F_SETFL, 0);
+    return made;
+}
+
+// Raw, so that the listing arrives as written; stopped at once (tcflow is
+// what ^S does, with no wait for the line discipline to take the key).
+held_output make_stopped_terminal()
+{
+    held_output made;
+    made.terminal = true;
+    const int controller = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (controller < 0 || grantpt(controller) != 0 || unlockpt(controller) != 0) {
+        return made;
+    }
+    const char *name = ptsname(controller);
+    const int side = name == nullptr ? -1 : open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    struct termios mode = {};
+    if (side < 0 || tcgetattr(side, &mode) != 0) {
+        return made;
+    }
+    cfmakeraw(&mode);
+    if (tcsetattr(side, TCSANOW, &mode) != 0 || tcflow(side, TCOOFF) != 0) {
+        return made;
+    }
+    made.reader = controller;
+    made.program_side = side;
     return made;
 }
 
 // The score file is closed before the first byte of the listing goes out,
-// whatever call writes it: with standard output a pipe that is full
-// already, the program stops in its first write, and then no descriptor of
-// its names the file. The listing follows once the pipe is drained. (Into a
-// pipe the C library hands the listing on at its end; a terminal, which
-// gets each line at once, fills at a pace of the kernel's own, so no case
-// stops a program on one.)
+// whatever call writes it: with standard output held, the program stops in
+// its first write, and then no descriptor of its names the file. The
+// listing follows once the output is let go. Into a pipe the C library
+// hands the listing on at its end; to a terminal, a line at a time.
 TEST(EndToEndOrder, ScoreFileIsClosedBeforeTheFirstWrite)
 {
     if (program_target() != target::posix || !fs::exists("/proc/self/syscall")) {
@@ -81,34 +107,45 @@ TEST(EndToEndOrder, ScoreFileIsClosedBeforeTheFirstWrite)
     const fs::path work = base / "work";
     fs::create_directory(work);
     write_whole(work / "MORVAX.TOP", SAMPLE);
-    const full_pipe output = make_full_pipe();
-    ASSERT_GE(output.writer, 0) << std::strerror(errno);
-    ASSERT_GT(output.filled, 0U);
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        exec_program(work, base / "stdout", base / "stderr", output.writer,
-                     e2e_case{"Order", {}, "", "", 0});
+    for (held_output (*const make)() : {make_full_pipe, make_stopped_terminal}) {
+        held_output output = make();
+        SCOPED_TRACE(output.terminal ? "a stopped terminal" : "a full pipe");
+        if (output.terminal && output.reader < 0) {
+            std::printf("no pseudo-terminal to be had here: %s\n", std::strerror(errno));
+            continue;
+        }
+        ASSERT_GE(output.reader, 0) << std::strerror(errno);
+        ASSERT_TRUE(output.terminal || !output.before.empty());
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            exec_program(work, base / "stdout", base / "stderr", output.program_side,
+                         e2e_case{"Order", {}, "", "", 0});
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        bool waiting = false;
+        while (!(waiting = waits_in_output_write(pid)) &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        EXPECT_TRUE(waiting) << "the program never came to wait in its write";
+        std::error_code gone;
+        for (const auto &entry :
+             fs::directory_iterator(fs::path("/proc") / std::to_string(pid) / "fd", gone)) {
+            EXPECT_NE(fs::read_symlink(entry.path(), gone).filename(), "MORVAX.TOP")
+                << entry.path() << " names the score file";
+        }
+        if (output.terminal) {
+            (void)tcflow(output.program_side, TCOON);
+        }
+        close(output.program_side);
+        const std::string out = drain(output.reader);
+        close(output.reader);
+        int wait_status = 0;
+        ASSERT_EQ(waitpid(pid, &wait_status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 0);
+        EXPECT_EQ(out, output.before + with_line_ends(SAMPLE_OUT));
     }
-    close(output.writer);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    bool waiting = false;
-    while (!(waiting = waits_in_output_write(pid)) && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    EXPECT_TRUE(waiting) << "the program never came to wait in its write";
-    std::error_code gone;
-    for (const auto &entry :
-         fs::directory_iterator(fs::path("/proc") / std::to_string(pid) / "fd", gone)) {
-        EXPECT_NE(fs::read_symlink(entry.path(), gone).filename(), "MORVAX.TOP")
-            << entry.path() << " names the score file";
-    }
-    const std::string out = drain(output.reader);
-    close(output.reader);
-    int wait_status = 0;
-    ASSERT_EQ(waitpid(pid, &wait_status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 0);
-    EXPECT_EQ(out, std::string(output.filled, 'x') + with_line_ends(SAMPLE_OUT));
     fs::remove_all(base);
 }
 
