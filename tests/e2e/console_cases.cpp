@@ -46,14 +46,15 @@ std::vector<e2e_case> explorer_key_cases()
         {"ctrl-c-event", "ExplorerStartCtrlCEventAfterListing",
          "ExplorerStartCtrlCEventAfterMessage"},
     };
+    const std::string after_listing = OTHER_OUT + KEY_PROMPT_ROW;
+    const std::string after_message = OPEN_FAILURE + PLACE_HINT_ROW + KEY_PROMPT_ROW;
     std::vector<e2e_case> cases;
     for (const key_row &row : rows) {
-        cases.push_back(waiting(
-            {row.after_listing, {file("MORVAX.TOP", OTHER)}, OTHER_OUT + KEY_PROMPT_ROW, "", 0},
-            "explorer", row.typing));
         cases.push_back(
-            waiting({row.after_message, {}, OPEN_FAILURE + PLACE_HINT_ROW + KEY_PROMPT_ROW, "", 1},
+            waiting({row.after_listing, {file("MORVAX.TOP", OTHER)}, after_listing, "", 0},
                     "explorer", row.typing));
+        cases.push_back(
+            waiting({row.after_message, {}, after_message, "", 1}, "explorer", row.typing));
     }
     return cases;
 }

@@ -107,8 +107,8 @@ TEST(EndToEndOrder, ScoreFileIsClosedBeforeTheFirstWrite)
     const fs::path work = base / "work";
     fs::create_directory(work);
     write_whole(work / "MORVAX.TOP", SAMPLE);
-    for (held_output (*const make)() : {make_full_pipe, make_stopped_terminal}) {
-        held_output output = make();
+    const held_output outputs[] = {make_full_pipe(), make_stopped_terminal()};
+    for (const held_output &output : outputs) {
         SCOPED_TRACE(output.terminal ? "a stopped terminal" : "a full pipe");
         if (output.terminal && output.reader < 0) {
             std::printf("no pseudo-terminal to be had here: %s\n", std::strerror(errno));
