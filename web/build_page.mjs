@@ -6,7 +6,7 @@
 //
 // DIR holds the npm packages of package-lock.json.
 import { createHash } from "node:crypto";
-import { gzipSync } from "node:zlib";
+import { deflateRawSync } from "node:zlib";
 import { readFileSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { dirname, join } from "node:path";
@@ -27,6 +27,8 @@ const bundle = await esbuild.build({
   write: false,
   format: "iife",
   minify: true,
+  // The page is UTF-8: a dash is one character, not an escape of six.
+  charset: "utf8",
   target: ["es2020"],
   nodePaths: [join(npm, "node_modules")],
   legalComments: "none",
@@ -42,10 +44,9 @@ const style = (await esbuild.transform(readFileSync(join(here, "page.css"), "utf
   target: ["chrome100", "firefox100", "safari15"],
   logLevel: "warning",
 })).code;
-// gzip'd, as the page inflates it with DecompressionStream: a third of the
-// module's size. No name and no time in its header, so that two builds of
-// one module give the same bytes.
-const program = gzipSync(readFileSync(wasmPath), { level: 9 }).toString("base64");
+// Deflated, as the page inflates it with DecompressionStream: under half
+// the module's size, with no header to carry a name or a time.
+const program = deflateRawSync(readFileSync(wasmPath), { level: 9, memLevel: 9 }).toString("base64");
 
 const hash = (text) => `'sha256-${createHash("sha256").update(text, "utf8").digest("base64")}'`;
 // Without 'wasm-unsafe-eval' WebAssembly.compile is refused.

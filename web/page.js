@@ -20,8 +20,6 @@ const ENVIRONMENT = ["LC_ALL=C.UTF-8"];
 // happened and what to do, its first sentence the outcome's.
 const WORDS = {
   en: {
-    title: "The game's high scores – gremsel",
-    titled: (name) => `${name} – The game's high scores – gremsel`,
     heading: "The game's high scores",
     intro_choose: "Choose the game's score file, ",
     intro_see: ", to see its high scores",
@@ -54,8 +52,6 @@ const WORDS = {
       "It needs WebAssembly, which a current Chrome, Edge, Firefox or Safari has."],
   },
   nl: {
-    title: "De topscores van het spel – gremsel",
-    titled: (name) => `${name} – De topscores van het spel – gremsel`,
     heading: "De topscores van het spel",
     intro_choose: "Kies het scorebestand van het spel, ",
     intro_see: ", om de topscores te zien",
@@ -105,8 +101,10 @@ const words = WORDS[language];
 const numbers = new Intl.NumberFormat(language);
 const count = (n) => numbers.format(n);
 
+// The tab names the tool's purpose, and after a pick the file.
+const titled = (name) => [name, words.heading, "gremsel"].filter(Boolean).join(" – ");
 document.documentElement.lang = language;
-document.title = words.title;
+document.title = titled();
 for (const shown of document.querySelectorAll("[data-words]")) {
   shown.textContent = words[shown.dataset.words];
 }
@@ -115,13 +113,13 @@ const element = (id) => document.getElementById(id);
 const input = element("file");
 const choose = element("choose");
 
-// The program travels gzip'd, in base64, and is inflated in the page.
+// The program travels deflated, in base64, and is inflated in the page.
 async function compileProgram() {
   if (typeof WebAssembly !== "object" || typeof DecompressionStream !== "function") {
     throw new Error("no WebAssembly");
   }
   const packed = Uint8Array.from(atob(element("program").textContent), (c) => c.charCodeAt(0));
-  const inflated = new Blob([packed]).stream().pipeThrough(new DecompressionStream("gzip"));
+  const inflated = new Blob([packed]).stream().pipeThrough(new DecompressionStream("deflate-raw"));
   const module = await WebAssembly.compile(await new Response(inflated).arrayBuffer());
   // The marks let a bench read how long the page takes to be ready and to list.
   performance.mark("gremsel-ready");
@@ -224,7 +222,7 @@ function showPicked(name) {
   code.textContent = name;
   picked.append(code);
   picked.hidden = false;
-  document.title = words.titled(name);
+  document.title = titled(name);
 }
 
 // The listing and its key stand in the result, or folded away under a
