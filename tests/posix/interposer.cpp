@@ -67,6 +67,12 @@ bool names_score_file(const char *path)
     return length >= sizeof NAME - 1 && std::strcmp(path + length - (sizeof NAME - 1), NAME) == 0;
 }
 
+bool is_fifo(const char *path)
+{
+    struct stat info = {};
+    return lstat(path, &info) == 0 && S_ISFIFO(info.st_mode);
+}
+
 // Waits on what is under the name, not on a time.
 void hold_back_blocking_open(const char *path, int flags)
 {
@@ -76,9 +82,7 @@ void hold_back_blocking_open(const char *path, int flags)
     }
     constexpr int LOOKS = 10000;
     const struct timespec pause = {0, 1000000};
-    struct stat info = {};
-    for (int look = 0; look < LOOKS && !(lstat(path, &info) == 0 && S_ISFIFO(info.st_mode));
-         ++look) {
+    for (int look = 0; look < LOOKS && !is_fifo(path); ++look) {
         (void)nanosleep(&pause, nullptr);
     }
 }
