@@ -181,11 +181,7 @@ BOOL WINAPI end_wait(DWORD signal)
     return TRUE;
 }
 
-// Through CONOUT$, the console's own screen, which is the program's alone
-// and the one the player sees, wherever standard output went. Keys typed
-// before the prompt, a Ctrl+C among them, are dropped. A signal is taken
-// from before the prompt on and stays set, so that none is lost, whenever
-// it comes; the wait ends on whichever comes first, a key or a signal.
+// The text in the user's language where it is Dutch, in English otherwise.
 template <std::size_t ENGLISH, std::size_t DUTCH>
 void write_in_user_language(HANDLE screen, const wchar_t (&english)[ENGLISH],
                             const wchar_t (&dutch)[DUTCH])
@@ -197,6 +193,11 @@ void write_in_user_language(HANDLE screen, const wchar_t (&english)[ENGLISH],
     }
 }
 
+// Through CONOUT$, the console's own screen, which is the program's alone
+// and the one the player sees, wherever standard output went. Keys typed
+// before the prompt, a Ctrl+C among them, are dropped. A signal is taken
+// from before the prompt on and stays set, so that none is lost, whenever
+// it comes; the wait ends on whichever comes first, a key or a signal.
 void wait_for_key()
 {
     if (!shown_on_console && !empty_table_on_console) {
