@@ -31,6 +31,8 @@ const ENGINES = (process.env.GREMSEL_WEB_ENGINES || "chromium,firefox,webkit").s
 const RECORD_BYTES = 682;
 const PREFIX_BYTES = 4096;
 const PHONE_WIDTH = 390;
+const DESKTOP_WIDTH = 1280;
+const DESKTOP_HEIGHT = 800;
 
 // Score files built field by field, as the program's own tests build them.
 function table(entries, length = RECORD_BYTES) {
@@ -216,6 +218,14 @@ class PuppeteerEngine {
         executablePath: process.env.GREMSEL_FIREFOX || onPath("firefox-esr"),
         headless: true,
         userDataDir: this.profile,
+        // A desktop's window, which the page fills: the WebDriver BiDi of
+        // Firefox 140, Debian 12's, cannot change it (see resize).
+        defaultViewport: null,
+        env: {
+          ...process.env,
+          MOZ_HEADLESS_WIDTH: String(DESKTOP_WIDTH),
+          MOZ_HEADLESS_HEIGHT: String(DESKTOP_HEIGHT),
+        },
         extraPrefsFirefox: {
           "intl.accept_languages": this.languages.join(","),
           "layout.css.prefers-color-scheme.content-override": this.scheme === "dark" ? 0 : 1,
@@ -255,8 +265,15 @@ class PuppeteerEngine {
     return this.page.evaluate(fn, ...args);
   }
 
-  resize(width, height) {
-    return this.page.setViewport({ width, height });
+  // Firefox's window is a desktop's from its start, which its WebDriver
+  // BiDi cannot change; Chromium's page is set to any size.
+  async resize(width, height) {
+    if (this.name === "firefox") {
+      assert.equal(width, DESKTOP_WIDTH, "Firefox's window has a desktop's width alone");
+    } else {
+      await this.page.setViewport({ width, height });
+    }
+    assert.equal(await this.evaluate(() => window.innerWidth), width);
   }
 
   async upload(path) {
