@@ -54,8 +54,8 @@ std::string with_line_ends(const std::string &text);
 std::string read_whole(const fs::path &path);
 void write_whole(const fs::path &path, const std::string &bytes);
 
-// A fresh folder for one test, named after `kind`; empty when none can be
-// made.
+// A fresh folder for one test, named after `kind`, with the empty folder
+// `work` in it for the program to start in; empty when none can be made.
 fs::path make_base(const char *kind);
 
 // Starts the program in `work` as the case says, in this (forked) process:

@@ -105,7 +105,6 @@ TEST(EndToEndOrder, ScoreFileIsClosedBeforeTheFirstWrite)
     const fs::path base = make_base("order");
     ASSERT_FALSE(base.empty()) << std::strerror(errno);
     const fs::path work = base / "work";
-    fs::create_directory(work);
     write_whole(work / "MORVAX.TOP", SAMPLE);
     const held_output outputs[] = {make_full_pipe(), make_stopped_terminal()};
     for (const held_output &output : outputs) {
@@ -164,7 +163,6 @@ TEST(EndToEndLease, FifoPutUnderTheNameOnTheBreakIsNeverWaitedOn)
     const fs::path base = make_base("lease");
     ASSERT_FALSE(base.empty()) << std::strerror(errno);
     const fs::path work = base / "work";
-    fs::create_directory(work);
     write_whole(work / "MORVAX.TOP", SAMPLE);
     ASSERT_EQ(mkfifo((base / "pipe").c_str(), 0600), 0) << std::strerror(errno);
     lease_holder lease(work / "MORVAX.TOP", base / "pipe");

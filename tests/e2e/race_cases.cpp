@@ -52,7 +52,6 @@ TEST(EndToEndRace, PipeSwappedInUnderTheNameIsNeverWaitedOn)
     const fs::path base = make_base("race");
     ASSERT_FALSE(base.empty()) << std::strerror(errno);
     const fs::path work = base / "work";
-    fs::create_directory(work);
     write_whole(work / "table", SAMPLE);
     ASSERT_EQ(mkfifo((work / "pipe").c_str(), 0600), 0) << std::strerror(errno);
     ASSERT_EQ(link((work / "table").c_str(), (work / "MORVAX.TOP").c_str()), 0);

@@ -78,7 +78,12 @@ fs::path make_base(const char *kind)
 {
     std::string base_template =
         (fs::temp_directory_path() / ("gremsel-" + std::string(kind) + "-XXXXXX")).string();
-    return mkdtemp(base_template.data()) != nullptr ? fs::path(base_template) : fs::path();
+    if (mkdtemp(base_template.data()) == nullptr) {
+        return {};
+    }
+    const fs::path base = base_template;
+    fs::create_directory(base / "work");
+    return base;
 }
 
 namespace {
@@ -474,7 +479,6 @@ TEST_P(EndToEnd, Run)
     const fs::path base = make_base("e2e");
     ASSERT_FALSE(base.empty()) << std::strerror(errno);
     const fs::path work = base / "work";
-    fs::create_directory(work);
     if (needs(c, ability::made_locale) && !make_locale(locales_of(work), c.locale)) {
         fs::remove_all(base);
         GTEST_SKIP() << "the locale " << c.locale
