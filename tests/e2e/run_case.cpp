@@ -81,7 +81,7 @@ fs::path make_base(const char *kind)
     if (mkdtemp(base_template.data()) == nullptr) {
         return {};
     }
-    const fs::path base = base_template;
+    fs::path base = base_template;
     fs::create_directory(base / "work");
     return base;
 }
