@@ -64,6 +64,17 @@ std::vector<e2e_case> explorer_key_cases()
 std::vector<e2e_case> console_cases()
 {
     std::vector<e2e_case> cases = {
+        // newcons, on the program's console to send a signal, takes the signal
+        // too: it ends only once its own handler has run, however late wine
+        // starts the thread for that. One that ended first lost the thread,
+        // and wine said so on the case's standard error.
+        meeting(waiting({"ExplorerStartCtrlCEventWithOurHandlerLate",
+                         {file("MORVAX.TOP", OTHER)},
+                         OTHER_OUT + KEY_PROMPT_ROW,
+                         "",
+                         0},
+                        "explorer", "ctrl-c-event"),
+                "signal-thread-late"),
         // On a console of its own the run waits for a key, so that what it said
         // stays on screen; anywhere else it ends at once, as always.
         // The prompt speaks the user's language (wine takes it from LC_ALL)

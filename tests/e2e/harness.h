@@ -27,6 +27,10 @@ struct program_under_test {
     // file before writing, and makes the faults of closing standard output.
     // This build's own by default, and for another program only when named.
     std::string interposer;
+    // tests/posix/signal_thread_hold.cpp, built for this machine: the
+    // Windows launcher preloads it into newcons.exe, under wine, for the
+    // fault signal-thread-late.
+    std::string signal_hold;
 };
 
 const program_under_test &program();

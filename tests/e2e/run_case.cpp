@@ -153,6 +153,10 @@ fs::path locales_of(const fs::path &work)
         setenv("LD_PRELOAD", program().interposer.c_str(), 1) != 0) {
         _exit(126);
     }
+    if (!program().signal_hold.empty() &&
+        setenv("GREMSEL_TEST_SIGNAL_HOLD", program().signal_hold.c_str(), 1) != 0) {
+        _exit(126);
+    }
     if (c.pipe.empty()) {
         (void)unsetenv("GREMSEL_TEST_PIPE");
     } else if (setenv("GREMSEL_TEST_PIPE", c.pipe.c_str(), 1) != 0) {

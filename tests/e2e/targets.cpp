@@ -30,6 +30,7 @@ const program_under_test &program()
         setting("GREMSEL_TEST_LINE_END", GREMSEL_DEFAULT_LINE_END) == "crlf",
         setting("GREMSEL_TEST_INTERPOSER",
                 std::getenv("GREMSEL_TEST_EXE") ? "" : GREMSEL_DEFAULT_INTERPOSER),
+        setting("GREMSEL_TEST_SIGNAL_HOLD", GREMSEL_DEFAULT_SIGNAL_HOLD),
     };
     return configured;
 }
@@ -59,7 +60,9 @@ namespace {
 // below spells it; each maker takes the names of its column:
 //   posix    tests/posix/interposer.cpp, at the program's close
 //   windows  tests/windows/launcher, through wincase.exe
-//            (tests/windows/runcase.cpp), on a terminal only
+//            (tests/windows/runcase.cpp), on a terminal only; or, for
+//            signal-thread-late, by preloading
+//            tests/posix/signal_thread_hold.cpp into newcons.exe
 //   dos      tests/dos/launcher, through RUNCASE.COM's /F:
 //            (tests/dos/runcase.cpp), or RUN86.COM's /1 for dos-1
 //   wasi     tests/wasi/run.mjs, at the program's WASI calls
@@ -111,6 +114,12 @@ constexpr fault_row FAULTS[] = {
     // with AL 0 and does nothing.
     {"dos-1",           {NOBODY,   NOBODY,      LAUNCHER, NOBODY},
      "only the DOS program is run on DOS 1"},
+    // The thread that runs the handler of newcons, which started the
+    // program as Explorer does, for the signal it sent, starts only as
+    // newcons ends: the order a loaded machine may give.
+    {"signal-thread-late",
+                        {NOBODY,   LAUNCHER,    NOBODY,   NOBODY},
+     "only newcons, under wine, sends a console signal"},
 };
 // clang-format on
 
@@ -278,6 +287,9 @@ const char *reason_to_skip(const e2e_case &c)
     if (by == maker::launcher && program_target() == target::posix &&
         program().interposer.empty()) {
         return "no interposer built for this program's machine fails its close";
+    }
+    if (by == maker::launcher && c.meets == "signal-thread-late" && program().signal_hold.empty()) {
+        return "no signal-thread hold built for this machine holds newcons back";
     }
     if (needs(c, ability::made_locale) && !has_program_interpreter(program().executable)) {
         return "a static program's C library, musl, knows no code set but UTF-8";

@@ -312,8 +312,12 @@ DWORD type_not_keys(HANDLE console, HANDLE process, bool at_once)
     return pending_input(console) == 0 ? 0 : ENDED_EARLY;
 }
 
+// Set by our own handler, once the signal we sent has reached us.
+HANDLE signal_reached_us;
+
 BOOL WINAPI pass_over_signal(DWORD /*signal*/)
 {
+    (void)SetEvent(signal_reached_us);
     return TRUE;
 }
 
@@ -324,7 +328,10 @@ DWORD send_signal(DWORD process, DWORD signal)
     if (AttachConsole(process) == 0) {
         return ENDED_UNASKED;
     }
-    // The signal reaches us too, being on the console.
+    // The signal reaches us too, being on the console, on a thread that
+    // wine starts for it. We go on only once that thread has run our
+    // handler, so that we never end while it is still starting.
+    signal_reached_us = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     SetConsoleCtrlHandler(pass_over_signal, TRUE);
     DWORD verdict = 0;
     if (GenerateConsoleCtrlEvent(signal, 0) == 0) {
@@ -332,6 +339,8 @@ DWORD send_signal(DWORD process, DWORD signal)
             L"newcons: the console refused the signal, error " + std::to_wstring(GetLastError());
         write_utf8(our_error, why + L"\n");
         verdict = SIGNAL_REFUSED;
+    } else if (signal_reached_us != nullptr) {
+        (void)WaitForSingleObject(signal_reached_us, LIMIT_MS);
     }
     FreeConsole();
     return verdict;
