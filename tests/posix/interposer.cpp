@@ -21,10 +21,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
+
+#include "next_definition.h"
 
 namespace {
 
@@ -33,12 +34,6 @@ constexpr char OUT_OF_ORDER[] =
 
 // The stream fdopen gave: the score file's, the only one the program opens.
 std::FILE *score_stream;
-
-template <typename Function>
-Function next_definition(const char *name)
-{
-    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
-}
 
 using fwrite_function = std::size_t (*)(const void *, std::size_t, std::size_t, std::FILE *);
 

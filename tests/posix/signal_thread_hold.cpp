@@ -16,11 +16,12 @@
 #include <atomic>
 #include <cstring>
 #include <ctime>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+
+#include "next_definition.h"
 
 namespace {
 
@@ -30,12 +31,6 @@ constexpr char HELD_PROCESS[] = "newcons.exe";
 constexpr int START_HOLD_MS = 500;
 constexpr long EXIT_HOLD_NS = 100L * 1000 * 1000;
 constexpr int HIGHEST_DESCRIPTOR = 1023;
-
-template <typename Function>
-Function next_definition(const char *name)
-{
-    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
-}
 
 bool in_held_process()
 {
