@@ -4,84 +4,102 @@
 // player's language (whether the file is a score table at all, which file
 // it is, the key to the labels), stand around that; the exit status is
 // kept, unshown, for scripts.
-import { ConsoleStdout, File, OpenFile, PreopenDirectory, WASI } from "@bjorn3/browser_wasi_shim";
+import { runProgram } from "./wasi_host.js";
 
 // More than the one record the program reads: a prefix of the picked file
 // lists as the whole file does, and a large file is never read whole.
 const PREFIX_BYTES = 4096;
+// The game writes its table as exactly one record.
 const RECORD_BYTES = 682;
 const MAX_ENTRIES = 20;
+// What Linux's file systems give a folder as its size, and what Chromium
+// then gives a folder picked as a file, which it cannot find to read.
+const FOLDER_BLOCK = 4096;
 const ENVIRONMENT = ["LC_ALL=C.UTF-8"];
 
 // Every word the page writes, in Dutch and in English; the listing is the
 // program's own and stays as it prints it. A number is written as its
-// language writes it. Each outcome of a pick is one sentence for the
-// status line, which a screen reader announces; a warning says what
-// happened and what to do, its first sentence the outcome's.
+// language writes it. Each outcome of a pick says what happened, then what
+// to do; the status line, which a screen reader announces, holds it whole,
+// and holds it once.
 const WORDS = {
   en: {
     heading: "The game's high scores",
     intro_choose: "Choose the game's score file, ",
     intro_see: ", to see its high scores",
-    intro_drop: " (or drop it on this page)",
+    intro_drop: " (or drop it, or the game's folder, on this page)",
     intro_rest: ". The file stays in your browser: it is never uploaded.",
     choose: "Choose the score file",
     drop: "or drop it here",
+    listing: "High scores",
     legend_heading: "Key",
     legend_top: "best score",
     legend_average: "average score (gemiddeld)",
     legend_points: "points (punten)",
     legend_of: "of, followed by the player's name",
     fold: "Show what it holds anyway",
-    empty: "The score file has no scores yet.",
     picked: "Chosen file: ",
-    listed: (n) => (n === "1" ? "1 score listed." : `${n} scores listed.`),
-    not_score_file: ["This is not the game's score file.",
-      "The game's score file holds 20 scores at most. Choose the file MORVAX.TOP in the " +
-      "game's folder."],
-    damaged: ["This score file looks damaged.",
-      "What it holds is not what the game writes. If you have an earlier copy of it, choose " +
+    found: "Found in the folder: ",
+    others: (n) => (n === "1" ? "The folder holds 1 other file of that name, deeper down."
+      : `The folder holds ${n} other files of that name, deeper down.`),
+    scores: (n) => [n === "1" ? "1 score listed." : `${n} scores listed.`],
+    empty: ["The score file has no scores yet.",
+      "Play the game to set a score, then choose the file again."],
+    damaged: ["This score file is incomplete or damaged.",
+      "The game does not write a file like this. If you have an earlier copy of it, choose " +
       "that one."],
-    short: ["This score file is incomplete or damaged.",
-      "There are no scores in it to show. If you have an earlier copy of it, choose that one."],
-    folder: ["This is a folder, not a file.",
-      "Choose or drop the file MORVAX.TOP inside it."],
-    unreadable: ["The file could not be read.",
-      "It may have been moved or changed while the page read it. Choose it once more."],
+    not_score_file: ["This is not the game's score file.",
+      "Choose the file MORVAX.TOP in the game's folder."],
+    not_allowed: ["The browser was not allowed to read this file.",
+      "Copy it to a folder you can open, such as Documents, and choose the copy."],
+    gone: ["This file is no longer there.",
+      "It was moved or deleted after you chose it. Choose it again where it is now."],
+    unreadable: ["The file could not be read.", "Choose it again."],
+    folder: ["This is a folder, not a file.", "Choose the file MORVAX.TOP inside it.",
+      "Or drop the whole folder on this page."],
+    no_score_file_in_folder: ["This folder holds no file MORVAX.TOP.",
+      "Drop the game's folder, or choose the file MORVAX.TOP itself."],
     cannot_run: ["This browser cannot show the high scores.",
-      "It needs WebAssembly, which a current Chrome, Edge, Firefox or Safari has."],
+      "Open this page in a current Chrome, Edge, Firefox or Safari."],
   },
   nl: {
     heading: "De topscores van het spel",
     intro_choose: "Kies het scorebestand van het spel, ",
     intro_see: ", om de topscores te zien",
-    intro_drop: " (of sleep het naar deze pagina)",
+    intro_drop: " (of sleep het, of de map van het spel, naar deze pagina)",
     intro_rest: ". Het bestand blijft in je browser: het wordt nooit geüpload.",
     choose: "Kies het scorebestand",
     drop: "of sleep het hierheen",
+    listing: "Topscores",
     legend_heading: "Legenda",
     legend_top: "beste score",
     legend_average: "gemiddelde score",
     legend_points: "punten",
     legend_of: "gevolgd door de naam van de speler",
     fold: "Toch tonen wat erin staat",
-    empty: "Het scorebestand bevat nog geen scores.",
     picked: "Gekozen bestand: ",
-    listed: (n) => (n === "1" ? "1 score getoond." : `${n} scores getoond.`),
+    found: "Gevonden in de map: ",
+    others: (n) => (n === "1" ? "Dieper in de map staat nog 1 bestand met die naam."
+      : `Dieper in de map staan nog ${n} bestanden met die naam.`),
+    scores: (n) => [n === "1" ? "1 score getoond." : `${n} scores getoond.`],
+    empty: ["Het scorebestand bevat nog geen scores.",
+      "Speel het spel om een score te halen en kies het bestand daarna opnieuw."],
+    damaged: ["Dit scorebestand is onvolledig of beschadigd.",
+      "Zo'n bestand schrijft het spel niet. Heb je er een eerdere kopie van, kies die dan."],
     not_score_file: ["Dit is niet het scorebestand van het spel.",
-      "Het scorebestand van het spel bevat hoogstens 20 scores. Kies het bestand MORVAX.TOP " +
-      "in de map van het spel."],
-    damaged: ["Dit scorebestand lijkt beschadigd.",
-      "Wat erin staat is niet wat het spel schrijft. Heb je er een eerdere kopie van, kies die " +
-      "dan."],
-    short: ["Dit scorebestand is onvolledig of beschadigd.",
-      "Er staan geen scores in om te tonen. Heb je er een eerdere kopie van, kies die dan."],
-    folder: ["Dit is een map, geen bestand.",
-      "Kies het bestand MORVAX.TOP erin, of sleep het hierheen."],
-    unreadable: ["Het bestand kon niet worden gelezen.",
-      "Misschien is het verplaatst of veranderd terwijl de pagina het las. Kies het opnieuw."],
+      "Kies MORVAX.TOP in de map waarin het spel staat."],
+    not_allowed: ["De browser mocht dit bestand niet lezen.",
+      "Kopieer het naar een map die je kunt openen, zoals Documenten, en kies de kopie."],
+    gone: ["Dit bestand is er niet meer.",
+      "Het is verplaatst of verwijderd nadat je het koos. Kies het opnieuw op de plek waar " +
+      "het nu staat."],
+    unreadable: ["Het bestand kon niet worden gelezen.", "Kies het opnieuw."],
+    folder: ["Dit is een map, geen bestand.", "Kies daarin het bestand MORVAX.TOP.",
+      "Of sleep de hele map naar deze pagina."],
+    no_score_file_in_folder: ["In deze map staat geen bestand MORVAX.TOP.",
+      "Sleep de map van het spel hierheen, of kies het bestand MORVAX.TOP zelf."],
     cannot_run: ["Deze browser kan de topscores niet tonen.",
-      "Daarvoor is WebAssembly nodig, dat een recente Chrome, Edge, Firefox of Safari heeft."],
+      "Open deze pagina in een recente Chrome, Edge, Firefox of Safari."],
   },
 };
 
@@ -113,6 +131,12 @@ const element = (id) => document.getElementById(id);
 const input = element("file");
 const choose = element("choose");
 
+const note = element("note");
+const said = element("said");
+const picked = element("picked");
+const others = element("others");
+const messages = element("messages");
+
 // The program travels deflated, in base64, and is inflated in the page.
 async function compileProgram() {
   if (typeof WebAssembly !== "object" || typeof DecompressionStream !== "function") {
@@ -141,97 +165,106 @@ function write(shown, text) {
   });
 }
 
-// A warning: what happened, in bold, then what to do. Empty hides it.
-function warn(id, sentences) {
-  const note = element(id);
-  note.hidden = !sentences;
-  note.replaceChildren();
-  if (sentences) {
-    const [happened, todo] = sentences;
-    const first = document.createElement("strong");
-    first.textContent = happened;
-    const rest = document.createElement("span");
-    write(rest, ` ${todo}`);
-    note.append(first, rest);
+// An outcome in the status line, the page's one live region: what
+// happened, in bold, then what to do, and on a screen that takes a drop,
+// what a drop would do. A warning stands out by its bar.
+function say([happened, todo, dropTodo], warning = true) {
+  note.className = warning ? "warning" : "";
+  const first = document.createElement("strong");
+  first.textContent = happened;
+  const rest = document.createElement("span");
+  write(rest, ` ${todo}`);
+  note.replaceChildren(first, rest);
+  if (dropTodo) {
+    const drop = document.createElement("span");
+    drop.className = "drop-words";
+    write(drop, ` ${dropTodo}`);
+    note.append(drop);
   }
+  note.hidden = false;
 }
 
-// The one sentence a screen reader hears of each pick's outcome.
-function announce(sentence) {
-  element("outcome").textContent = sentence;
-}
-
-// A browser without WebAssembly, or one whose policy checks predate
-// 'wasm-unsafe-eval', cannot run the program: say so, and run nothing.
+// Shows the page a player can use once the program is ready, and only
+// then: without it, no button that does nothing.
+element("intro").hidden = false;
 let runnable = true;
 const moduleReady = compileProgram();
-moduleReady.catch(() => {
+moduleReady.then(() => {
+  element("drop").hidden = false;
+}, () => {
+  // A browser without WebAssembly, or one whose policy checks predate
+  // 'wasm-unsafe-eval', cannot run the program: say so, and run nothing.
   runnable = false;
   clear();
-  element("picked").hidden = true;
-  document.documentElement.classList.add("no-program");
-  warn("page-note", words.cannot_run);
-  announce(words.cannot_run[0]);
+  element("intro").hidden = true;
   input.disabled = true;
-  choose.disabled = true;
+  say(words.cannot_run);
 });
-
-function collect(chunks) {
-  return new ConsoleStdout((bytes) => chunks.push(bytes.slice()));
-}
 
 function text(chunks) {
   const decoder = new TextDecoder("utf-8");
   return chunks.map((bytes) => decoder.decode(bytes, { stream: true })).join("") + decoder.decode();
 }
 
-// The count in a record's first two bytes, signed; null for a file too
-// short to be a record, which lists as an empty table.
-function storedCount(bytes) {
-  if (bytes.length < RECORD_BYTES) {
-    return null;
-  }
-  return new DataView(bytes.buffer, bytes.byteOffset).getInt16(0, true);
-}
-
 const isTableCount = (entries) => entries >= 0 && entries <= MAX_ENTRIES;
 // The game's own file, under any letter case, as DOS names it.
 const isScoreFileName = (name) => name.toUpperCase() === "MORVAX.TOP";
 
-// What the page says of the file, first: whether it is a score table at
-// all; and the sentence of the outcome. A file longer than a record lists
-// as its record does, and nothing needs saying of it.
-function describe(file, entries) {
-  if (entries === null) {
-    return { short: words.short, outcome: words.short[0] };
+// What the page can tell of a file from its name, its size when it was
+// picked and what reading it gave: the read's error, or its first bytes.
+// The game writes a record of exactly RECORD_BYTES; a file is the game's
+// if its name or that size says so, and then damaged unless it is one
+// record with a count the game writes. A count alone would take any
+// file that starts with two zero bytes, an icon's among them, for an empty
+// table.
+function judge(file, bytes, error) {
+  if (error) {
+    if (error.name === "NotFoundError") {
+      return file.size > 0 && file.size % FOLDER_BLOCK === 0 ? "folder" : "gone";
+    }
+    // Chromium's refusal, and Firefox's for a file its owner may not read.
+    return ["NotReadableError", "SecurityError", "AbortError"].includes(error.name)
+      ? "not_allowed" : "unreadable";
   }
-  if (!isTableCount(entries)) {
-    const said = isScoreFileName(file.name) ? words.damaged : words.not_score_file;
-    return { count: said, outcome: said[0] };
+  if (bytes.length < Math.min(file.size, PREFIX_BYTES)) {
+    return "gone";
   }
-  if (entries === 0) {
-    return { outcome: words.empty };
+  const isGameSize = file.size === RECORD_BYTES;
+  const entries = isGameSize ? new DataView(bytes.buffer).getInt16(0, true) : null;
+  if (isGameSize && isTableCount(entries)) {
+    return entries === 0 ? "empty" : "scores";
   }
-  return { outcome: words.listed(count(entries)) };
+  return isGameSize || isScoreFileName(file.name) ? "damaged" : "not_score_file";
 }
 
-function showPicked(name) {
-  const picked = element("picked");
-  picked.replaceChildren(words.picked);
+// The line that names the file listed: picked, or found in a dropped
+// folder, where it is named by its path; the tab names it too.
+function showPicked(label, name) {
   const code = document.createElement("code");
   code.textContent = name;
-  picked.append(code);
+  picked.replaceChildren(label, code);
   picked.hidden = false;
   document.title = titled(name);
 }
 
 // The listing and its key stand in the result, or folded away under a
 // line of their own when the file is not a score table; the listing's
-// shades mark an edge only where a line goes on.
+// shades mark an edge only where a line goes on, and a listing that
+// scrolls can be scrolled from the keyboard.
 const listing = element("listing");
 const result = element("result");
 const fold = element("fold");
-const shadeEdges = () => listing.classList.toggle("scrolls", listing.scrollWidth > listing.clientWidth);
+function shadeEdges() {
+  const scrolls = listing.scrollWidth > listing.clientWidth;
+  listing.classList.toggle("scrolls", scrolls);
+  for (const [name, value] of [["tabindex", "0"], ["role", "region"], ["aria-label", words.listing]]) {
+    if (scrolls) {
+      listing.setAttribute(name, value);
+    } else {
+      listing.removeAttribute(name);
+    }
+  }
+}
 if (typeof ResizeObserver === "function") {
   new ResizeObserver(shadeEdges).observe(listing);
 }
@@ -248,100 +281,171 @@ function placeListing(folded) {
 }
 
 function clear() {
-  for (const id of ["listing", "messages", "status", "outcome"]) {
-    element(id).textContent = "";
+  for (const shown of [listing, messages, said, element("status")]) {
+    shown.textContent = "";
   }
-  for (const id of ["empty", "legend"]) {
-    element(id).hidden = true;
+  for (const shown of [note, picked, others, element("legend")]) {
+    shown.hidden = true;
   }
-  for (const id of ["page-note", "count-note", "short-note"]) {
-    warn(id, null);
-  }
+  document.title = titled();
   placeListing(false);
   shadeEdges();
 }
 
-function run(module, bytes) {
-  const out = [];
-  const err = [];
-  const folder = new PreopenDirectory(".", new Map([["MORVAX.TOP", new File(bytes, { readonly: true })]]));
-  const fds = [new OpenFile(new File([])), collect(out), collect(err), folder];
-  const wasi = new WASI(["gremsel"], ENVIRONMENT, fds, { debug: false });
-  const instance = new WebAssembly.Instance(module, { wasi_snapshot_preview1: wasi.wasiImport });
-  const status = wasi.start(instance);
-  return { out: text(out), err: text(err), status };
+// The listing is the program's words, in Dutch whatever the page speaks.
+function showListing(out, folded) {
+  placeListing(folded);
+  const dutch = document.createElement("span");
+  dutch.lang = "nl";
+  dutch.textContent = out;
+  listing.replaceChildren(...(out === "" ? [] : [dutch]));
+  element("legend").hidden = out === "";
+  shadeEdges();
 }
-
-// A folder picked comes as a file of no type that the browser cannot find
-// to read; a folder dropped says so of itself. The browser's own error is
-// never shown: it names no reason a player would read.
-const seemsFolder = (file, error) => file.type === "" && error?.name === "NotFoundError";
 
 // The last pick wins: a run that a later pick overtook shows nothing.
 let latest = 0;
 
-function sayFolder() {
-  ++latest;
-  clear();
-  element("picked").hidden = true;
-  warn("page-note", words.folder);
-  announce(words.folder[0]);
-}
-
-async function list(file) {
+// Lists `file`; `found`, for a file found in a dropped folder, has its
+// path there and how many other files of its name the folder holds.
+async function list(file, found) {
   const mine = ++latest;
   performance.mark("gremsel-picked");
   clear();
-  showPicked(file.name);
+  let bytes = null;
+  let error = null;
   try {
-    const [module, buffer] = await Promise.all([
-      moduleReady,
-      file.slice(0, PREFIX_BYTES).arrayBuffer(),
-    ]);
-    if (mine !== latest) {
-      return;
+    bytes = new Uint8Array(await file.slice(0, PREFIX_BYTES).arrayBuffer());
+  } catch (failed) {
+    error = failed;
+  }
+  const module = await moduleReady.catch(() => null);
+  // A browser that cannot run the program has said so already.
+  if (mine !== latest || !module) {
+    return;
+  }
+  const outcome = judge(file, bytes, error);
+  if (outcome === "folder") {
+    say(words.folder);
+    return;
+  }
+  showPicked(found ? words.found : words.picked, found ? found.path : file.name);
+  if (found?.others > 0) {
+    others.textContent = words.others(count(found.others));
+    others.hidden = false;
+  }
+  if (bytes === null || outcome === "gone") {
+    say(words[outcome]);
+    return;
+  }
+  const { out, err, status } = runProgram(module, bytes, ENVIRONMENT);
+  const listed = text(out);
+  if (outcome === "scores") {
+    said.textContent = words.scores(count(new DataView(bytes.buffer).getInt16(0, true)))[0];
+  } else {
+    say(words[outcome], outcome !== "empty");
+  }
+  showListing(listed, outcome !== "scores" && listed !== "");
+  messages.textContent = text(err);
+  element("status").textContent = String(status);
+  performance.mark("gremsel-listed");
+}
+
+// The entries of a dropped folder, through the browser's handles
+// (Chromium's, which reads a folder on a page opened from a file) or its
+// older entries (Firefox's and Safari's): each a name, a folder to search
+// or null, and how to get its file.
+async function handleChildren(folder) {
+  const children = [];
+  for await (const child of folder.values()) {
+    children.push({ name: child.name, folder: child.kind === "directory" ? child : null,
+      file: () => child.getFile() });
+  }
+  return children;
+}
+function entryChildren(folder) {
+  const reader = folder.createReader();
+  const children = [];
+  return new Promise((resolve, reject) => {
+    const readMore = () => reader.readEntries((batch) => {
+      if (batch.length === 0) {
+        resolve(children);
+        return;
+      }
+      for (const child of batch) {
+        children.push({ name: child.name, folder: child.isDirectory ? child : null,
+          file: () => new Promise((found, failed) => child.file(found, failed)) });
+      }
+      readMore();
+    }, reject);
+    readMore();
+  });
+}
+
+// Every file of the score file's name in `root` and the folders in it,
+// level by level, so that the nearest to the top comes first, and in name
+// order within a level. Only folders are read, never a file.
+async function findScoreFiles(root, childrenOf) {
+  const found = [];
+  let level = [{ folder: root, path: "" }];
+  while (level.length > 0) {
+    const next = [];
+    for (const { folder, path } of level) {
+      const children = await childrenOf(folder);
+      children.sort((a, b) => (a.name < b.name ? -1 : a.name > b.name ? 1 : 0));
+      for (const child of children) {
+        if (child.folder) {
+          next.push({ folder: child.folder, path: `${path}${child.name}/` });
+        } else if (isScoreFileName(child.name)) {
+          found.push({ file: child.file, path: path + child.name });
+        }
+      }
     }
-    const bytes = new Uint8Array(buffer);
-    const { out, err, status } = run(module, bytes);
-    const entries = storedCount(bytes);
-    const said = describe(file, entries);
-    warn("count-note", said.count);
-    warn("short-note", said.short);
-    placeListing(Boolean(said.count) && out !== "");
-    listing.textContent = out;
-    shadeEdges();
-    element("messages").textContent = err;
-    element("legend").hidden = out === "";
-    element("empty").hidden = !(status === 0 && entries === 0);
-    element("status").textContent = String(status);
-    announce(err === "" ? said.outcome : err);
-    performance.mark("gremsel-listed");
-  } catch (error) {
-    // A browser that cannot run the program has said so already.
-    if (mine === latest && runnable) {
-      const said = seemsFolder(file, error) ? words.folder : words.unreadable;
-      warn("page-note", said);
-      announce(said[0]);
-    }
+    level = next;
+  }
+  return found;
+}
+
+// A dropped folder, the game's or a DOSBox drive's, lists the score file
+// in it nearest to the top.
+async function listFolder(handle, entry) {
+  const mine = ++latest;
+  clear();
+  let found = null;
+  let file = null;
+  try {
+    const folder = await handle;
+    found = folder?.kind === "directory" ? await findScoreFiles(folder, handleChildren)
+      : await findScoreFiles(entry, entryChildren);
+    file = found.length > 0 ? await found[0].file() : null;
+  } catch {
+    // A folder the browser would not read is still a folder.
+  }
+  if (mine !== latest) {
+    return;
+  }
+  if (file) {
+    list(file, { path: found[0].path, others: found.length - 1 });
+  } else {
+    say(found ? words.no_score_file_in_folder : words.folder.slice(0, 2));
   }
 }
 
-function take(files, items = []) {
-  const [file] = files;
-  if (!file || !runnable) {
+// A dropped folder says so of itself; a picked one comes as a file.
+function take(files, handle, entry) {
+  if (!runnable) {
     return;
   }
-  if (items[0]?.webkitGetAsEntry?.()?.isDirectory) {
-    sayFolder();
-  } else {
-    list(file);
+  if (entry?.isDirectory) {
+    listFolder(handle, entry);
+  } else if (files[0]) {
+    list(files[0]);
   }
 }
 
 // The page's own button opens the chooser of its unseen input, which is
 // emptied after each pick, so that picking the same file again, after a
-// new game changed it, is a change too; the line above the listing names
-// the file listed, picked or dropped.
+// new game changed it, is a change too.
 choose.addEventListener("click", () => input.click());
 input.addEventListener("change", () => {
   take(input.files);
@@ -365,9 +469,14 @@ document.addEventListener("dragleave", () => {
     drop.classList.remove("over");
   }
 });
+// A drop's items are its own only while it is handled: both ways into a
+// folder are asked for at once.
 document.addEventListener("drop", (event) => {
   event.preventDefault();
   dragsInside = 0;
   drop.classList.remove("over");
-  take(event.dataTransfer.files, event.dataTransfer.items);
+  const [item] = event.dataTransfer.items || [];
+  const handle = item?.getAsFileSystemHandle?.();
+  handle?.catch(() => {});
+  take(event.dataTransfer.files, handle, item?.webkitGetAsEntry?.());
 });

@@ -13,7 +13,7 @@
 // the sample listed in Chromium.
 import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, truncateSync, writeFileSync } from "node:fs";
+import { chmodSync, mkdirSync, mkdtempSync, readFileSync, rmSync, truncateSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { connect, createServer } from "node:net";
 import { tmpdir } from "node:os";
@@ -134,23 +134,40 @@ function onPath(command) {
 // keeps unshown.
 function readPage() {
   const id = (name) => document.getElementById(name);
+  const shown = (name) => (id(name).hidden ? null : id(name).textContent);
   return {
-    pageNote: id("page-note").hidden ? null : id("page-note").textContent,
-    picked: id("picked").hidden ? null : id("picked").textContent,
-    countNote: id("count-note").hidden ? null : id("count-note").textContent,
-    shortNote: id("short-note").hidden ? null : id("short-note").textContent,
+    // The outcome's words, on a screen that takes a drop.
+    note: shown("note"),
+    picked: shown("picked"),
+    others: shown("others"),
     // Whether the listing is folded away, and the fold open.
     folded: id("fold").hidden ? null : (id("fold").contains(id("listing")) && id("fold").open),
     listing: id("listing").textContent,
     messages: id("messages").textContent,
     status: id("status").textContent === "" ? null : id("status").textContent,
-    empty: !id("empty").hidden,
     // Whether the key shows: not while its rows are folded away.
     legend: !id("legend").hidden && !(id("fold").contains(id("legend")) && !id("fold").open),
-    // The status line, which a screen reader announces.
-    outcome: id("outcome").textContent,
+    // The status line, the page's one live region, as a screen reader
+    // hears it: what it renders, the unseen sentence of a listing among it.
+    outcome: id("outcome").innerText.replace(/\s+/g, " ").trim(),
   };
 }
+
+// The rows of tests/fixture/outcomes.txt, each with its file's bytes.
+function outcomeRows() {
+  const source = join(EXAMPLES, "..");
+  return readFileSync(join(source, "tests/fixture/outcomes.txt"), "utf8").split("\n")
+    .filter((line) => line.trim() !== "" && !line.startsWith("#"))
+    .map((line) => {
+      const [id, name, size, first, state, outcome] = line.trim().split(/\s+/);
+      const bytes = /^\d+$/.test(size) ? Buffer.alloc(Number(size)) : readFileSync(join(source, size));
+      if (first !== "-") {
+        Buffer.from(first, "hex").copy(bytes);
+      }
+      return { id, name, bytes, state, outcome };
+    });
+}
+const OUTCOME_ROWS = outcomeRows();
 
 // Whether the element that `selector` names takes up any room on screen.
 function isShown(selector) {
@@ -181,6 +198,9 @@ function watchPage() {
     return slice.call(this, start, end);
   };
 }
+
+// The page has shown its button, or said why it cannot run.
+const isReady = () => !document.getElementById("drop").hidden || !document.getElementById("note").hidden;
 
 // The puppeteer engines: each test opens the page anew, with scripts of its
 // own run before the page's (to take WebAssembly away, say).
@@ -239,7 +259,14 @@ class PuppeteerEngine {
     this.browser = undefined;
   }
 
+  // Opens the page and waits until it is ready for a pick, or says it
+  // cannot be.
   async open(...before) {
+    await this.openUnready(...before);
+    await this.waitFor(isReady);
+  }
+
+  async openUnready(...before) {
     await this.page?.close();
     this.page = await this.browser.newPage();
     this.requests = [];
@@ -362,6 +389,7 @@ class WebKitEngine {
     }
     await this.driver.get(PAGE_URL);
     await this.evaluate(watchPage);
+    await this.waitFor(isReady);
     return true;
   }
 
@@ -412,13 +440,54 @@ function checkEveryPage(engine) {
   });
 }
 
-// Picks the file at `path` and returns what the page shows once the run
-// has ended. The status is emptied first, as each run empties it at its
-// start, so that only this run's end can fill it.
+// Picks the file at `path` and returns what the page shows once the pick
+// has ended. The lines that a pick's end shows are hidden first, as each
+// pick hides them at its start, so that only this pick's end can show one.
 async function pick(engine, path) {
-  await engine.evaluate(() => { document.getElementById("status").textContent = ""; });
+  await engine.evaluate(hideEnds);
   await engine.upload(path);
-  await engine.waitFor(() => document.getElementById("status").textContent !== "");
+  await engine.waitFor(pickEnded);
+  return engine.evaluate(readPage);
+}
+function hideEnds() {
+  for (const id of ["note", "picked"]) {
+    document.getElementById(id).hidden = true;
+  }
+}
+const pickEnded = () => !document.getElementById("note").hidden ||
+  !document.getElementById("picked").hidden;
+
+// In the page: holds each read of a picked file until
+// window.gremselRelease() is called; window.gremselHeld counts them.
+function holdReads() {
+  const read = Blob.prototype.arrayBuffer;
+  window.gremselHeld = 0;
+  Blob.prototype.arrayBuffer = function () {
+    window.gremselHeld += 1;
+    return new Promise((resolve) => { window.gremselRelease = resolve; }).then(() => read.call(this));
+  };
+}
+
+// Picks the file of a row of tests/fixture/outcomes.txt, made in a folder
+// of its own, in the state the row says, and returns what the page shows.
+async function pickRow(engine, row, folder) {
+  const made = join(scratch, folder, row.id);
+  mkdirSync(made, { recursive: true });
+  const path = join(made, row.name);
+  writeFileSync(path, row.bytes);
+  if (row.state === "locked") {
+    chmodSync(path, 0);
+  }
+  if (row.state !== "removed") {
+    return pick(engine, path);
+  }
+  await engine.evaluate(holdReads);
+  await engine.evaluate(hideEnds);
+  await engine.upload(path);
+  await engine.waitFor(() => window.gremselHeld === 1);
+  rmSync(path);
+  await engine.evaluate(() => window.gremselRelease());
+  await engine.waitFor(pickEnded);
   return engine.evaluate(readPage);
 }
 
@@ -476,9 +545,9 @@ for (const name of ENGINES) {
       await engine.open();
       const shown = await pick(engine, join(EXAMPLES, "MORVAX.TOP"));
       assert.equal(shown.listing, SAMPLE_LISTING());
-      assert.deepEqual([shown.messages, shown.status, shown.empty], ["", "0", false]);
+      assert.deepEqual([shown.messages, shown.status], ["", "0"]);
       assert.equal(shown.picked, "Chosen file: MORVAX.TOP");
-      assert.deepEqual([shown.countNote, shown.shortNote, shown.folded], [null, null, null]);
+      assert.deepEqual([shown.note, shown.folded], [null, null]);
       // The status is for scripts; a player reads the listing.
       assert.equal(await engine.evaluate(isShown, "#status"), false);
       assert.doesNotMatch(await engine.evaluate(() => document.body.innerText), /status/i);
@@ -552,21 +621,38 @@ const SPOKEN = {
     scheme: "light",
     title: "The game's high scores – gremsel",
     heading: "The game's high scores",
-    intro: "Choose the game's score file, MORVAX.TOP, to see its high scores (or drop it on " +
-      "this page). The file stays in your browser: it is never uploaded.",
+    intro: "Choose the game's score file, MORVAX.TOP, to see its high scores (or drop it, or " +
+      "the game's folder, on this page). The file stays in your browser: it is never uploaded.",
     button: "Choose the score file",
-    png: "This is not the game's score file. The game's score file holds 20 scores at most. " +
-      "Choose the file MORVAX.TOP in the game's folder.",
+    picked: "Chosen file: ",
+    found: "Found in the folder: ",
     fold: "Show what it holds anyway",
-    short: "This score file is incomplete or damaged. There are no scores in it to show. If " +
-      "you have an earlier copy of it, choose that one.",
-    empty: "The score file has no scores yet.",
     key: ["Key", "best score", "average score (gemiddeld)", "points (punten)",
       "of, followed by the player's name"],
-    // What the status line says after the png, the short file, the empty
-    // table, the sample and a table of one entry.
-    outcomes: ["This is not the game's score file.", "This score file is incomplete or damaged.",
-      "The score file has no scores yet.", "7 scores listed.", "1 score listed."],
+    // What the page says of each outcome of tests/fixture/outcomes.txt; of
+    // a listing, the unseen sentence of the sample's.
+    outcomes: {
+      scores: "7 scores listed.",
+      empty: "The score file has no scores yet. Play the game to set a score, then choose the " +
+        "file again.",
+      damaged: "This score file is incomplete or damaged. The game does not write a file like " +
+        "this. If you have an earlier copy of it, choose that one.",
+      not_score_file: "This is not the game's score file. Choose the file MORVAX.TOP in the " +
+        "game's folder.",
+      not_allowed: "The browser was not allowed to read this file. Copy it to a folder you can " +
+        "open, such as Documents, and choose the copy.",
+      gone: "This file is no longer there. It was moved or deleted after you chose it. Choose " +
+        "it again where it is now.",
+      unreadable: "The file could not be read. Choose it again.",
+      folder: "This is a folder, not a file. Choose the file MORVAX.TOP inside it. Or drop the " +
+        "whole folder on this page.",
+      no_score_file_in_folder: "This folder holds no file MORVAX.TOP. Drop the game's folder, " +
+        "or choose the file MORVAX.TOP itself.",
+      cannot_run: "This browser cannot show the high scores. Open this page in a current " +
+        "Chrome, Edge, Firefox or Safari.",
+    },
+    one_score: "1 score listed.",
+    others: "The folder holds 2 other files of that name, deeper down.",
   },
   nl: {
     preferred: ["nl-BE", "en-US"],
@@ -574,21 +660,41 @@ const SPOKEN = {
     title: "De topscores van het spel – gremsel",
     heading: "De topscores van het spel",
     intro: "Kies het scorebestand van het spel, MORVAX.TOP, om de topscores te zien (of sleep " +
-      "het naar deze pagina). Het bestand blijft in je browser: het wordt nooit geüpload.",
+      "het, of de map van het spel, naar deze pagina). Het bestand blijft in je browser: het " +
+      "wordt nooit geüpload.",
     button: "Kies het scorebestand",
-    png: "Dit is niet het scorebestand van het spel. Het scorebestand van het spel bevat " +
-      "hoogstens 20 scores. Kies het bestand MORVAX.TOP in de map van het spel.",
+    picked: "Gekozen bestand: ",
+    found: "Gevonden in de map: ",
     fold: "Toch tonen wat erin staat",
-    short: "Dit scorebestand is onvolledig of beschadigd. Er staan geen scores in om te tonen. " +
-      "Heb je er een eerdere kopie van, kies die dan.",
-    empty: "Het scorebestand bevat nog geen scores.",
     key: ["Legenda", "beste score", "gemiddelde score", "punten",
       "gevolgd door de naam van de speler"],
-    outcomes: ["Dit is niet het scorebestand van het spel.",
-      "Dit scorebestand is onvolledig of beschadigd.", "Het scorebestand bevat nog geen scores.",
-      "7 scores getoond.", "1 score getoond."],
+    outcomes: {
+      scores: "7 scores getoond.",
+      empty: "Het scorebestand bevat nog geen scores. Speel het spel om een score te halen en " +
+        "kies het bestand daarna opnieuw.",
+      damaged: "Dit scorebestand is onvolledig of beschadigd. Zo'n bestand schrijft het spel " +
+        "niet. Heb je er een eerdere kopie van, kies die dan.",
+      not_score_file: "Dit is niet het scorebestand van het spel. Kies MORVAX.TOP in de map " +
+        "waarin het spel staat.",
+      not_allowed: "De browser mocht dit bestand niet lezen. Kopieer het naar een map die je " +
+        "kunt openen, zoals Documenten, en kies de kopie.",
+      gone: "Dit bestand is er niet meer. Het is verplaatst of verwijderd nadat je het koos. " +
+        "Kies het opnieuw op de plek waar het nu staat.",
+      unreadable: "Het bestand kon niet worden gelezen. Kies het opnieuw.",
+      folder: "Dit is een map, geen bestand. Kies daarin het bestand MORVAX.TOP. Of sleep de " +
+        "hele map naar deze pagina.",
+      no_score_file_in_folder: "In deze map staat geen bestand MORVAX.TOP. Sleep de map van " +
+        "het spel hierheen, of kies het bestand MORVAX.TOP zelf.",
+      cannot_run: "Deze browser kan de topscores niet tonen. Open deze pagina in een recente " +
+        "Chrome, Edge, Firefox of Safari.",
+    },
+    one_score: "1 score getoond.",
+    others: "Dieper in de map staan nog 2 bestanden met die naam.",
   },
 };
+// How many rows each file of tests/fixture/outcomes.txt lists; none for
+// the rest. A file that is not a score table lists its rows folded away.
+const LISTED_ROWS = { sample: 7, "twenty-five": 20, picture: 20 };
 
 // The page's words that a reader sees, the program's listing and the
 // Dutch labels it uses left out.
@@ -607,8 +713,10 @@ function pageWords() {
 const wordsOf = (text) => new Set(text.toLowerCase().match(/\p{L}+/gu));
 // Of the files picked, which the page names as they are.
 const FILE_NAMES = wordsOf("MORVAX.TOP screenshot.png one.top none.top");
-const DUTCH_WORDS = wordsOf(Object.values(SPOKEN.nl).flat().join(" "));
-const ENGLISH_ONLY = [...wordsOf(Object.values(SPOKEN.en).flat().join(" "))]
+// Every text of a language's table, however deep.
+const textsOf = (value) => (typeof value === "string" ? [value] : Object.values(value).flatMap(textsOf));
+const DUTCH_WORDS = wordsOf(textsOf(SPOKEN.nl).join(" "));
+const ENGLISH_ONLY = [...wordsOf(textsOf(SPOKEN.en).join(" "))]
   .filter((word) => !DUTCH_WORDS.has(word) && !FILE_NAMES.has(word));
 
 for (const name of ENGINES) {
@@ -644,10 +752,38 @@ for (const name of ENGINES) {
         assert.ok(ring.box.width >= 44 && ring.box.height >= 44, JSON.stringify(ring.box));
       });
 
-      test("a file that is not a score table is said to be one, first", async () => {
+      for (const row of OUTCOME_ROWS) {
+        const skip = row.state === "locked" && process.getuid?.() === 0
+          ? "root reads any file: run as another account to see this one refused" : false;
+        test(`${row.id}: ${row.name} is said to be ${row.outcome}, once, and true of it`, { skip }, async () => {
+          await engine.open();
+          const shown = await pickRow(engine, row, language);
+          const said = spoken.outcomes[row.outcome];
+          const name = `${spoken.picked}${row.name}`;
+          assert.equal(shown.note, row.outcome === "scores" ? null : said);
+          assert.equal(shown.picked, name);
+          assert.equal(shown.outcome, row.outcome === "scores" ? `${name} ${said}` : `${said} ${name}`);
+          const rows = LISTED_ROWS[row.id] ?? 0;
+          assert.equal(shown.listing.split("\n").length - 1, rows);
+          assert.equal(shown.folded, rows > 0 && row.outcome !== "scores" ? false : null);
+          assert.equal(shown.legend, row.outcome === "scores");
+          // The file's name stands out wherever the words name it, and
+          // nothing else does.
+          const marked = await engine.evaluate(() => {
+            const note = document.getElementById("note");
+            return { codes: [...note.querySelectorAll("code")].map((code) => code.textContent),
+              names: note.textContent.match(/MORVAX\.TOP/g) || [] };
+          });
+          assert.deepEqual(marked.codes, marked.names);
+          assert.equal(await engine.evaluate(() => document.title), `${row.name} – ${spoken.title}`);
+          assert.deepEqual((await engine.evaluate(pageWords)).match(/\bbytes?\b/gi), null);
+        });
+      }
+
+      test("the rows of a file that is not a score table fold away under a line of their own", async () => {
         await engine.open();
         const shown = await pick(engine, scoreFile("screenshot.png", PNG));
-        assert.equal(shown.countNote, spoken.png);
+        assert.equal(shown.note, spoken.outcomes.not_score_file);
         assert.equal(shown.folded, false);
         assert.equal(await engine.evaluate(() => document.querySelector("#fold summary").textContent),
           spoken.fold);
@@ -658,16 +794,6 @@ for (const name of ENGINES) {
         assert.ok(fold.width >= 44 && fold.height >= 44, JSON.stringify(fold));
       });
 
-      test("a file too short is said to be so, and a table with no entries is", async () => {
-        await engine.open();
-        const short = await pick(engine, scoreFile("one.top", Buffer.from([1])));
-        assert.deepEqual([short.shortNote, short.empty], [spoken.short, false]);
-        const none = await pick(engine, scoreFile("none.top", table([])));
-        assert.deepEqual([none.shortNote, none.empty], [null, true]);
-        assert.equal(await engine.evaluate(() => document.getElementById("empty").textContent),
-          spoken.empty);
-      });
-
       test("the key names each label on a line of its own", async () => {
         await engine.open();
         await pick(engine, join(EXAMPLES, "MORVAX.TOP"));
@@ -676,18 +802,10 @@ for (const name of ENGINES) {
         assert.deepEqual(key, spoken.key);
       });
 
-      test("each outcome is announced in a sentence, and none speaks of bytes", async () => {
+      test("a table of one entry says so in the singular", async () => {
         await engine.open();
-        const heard = [];
-        const seen = [];
-        for (const [file, bytes] of [["screenshot.png", PNG], ["one.top", Buffer.from([1])],
-          ["none.top", table([])], ["MORVAX.TOP", readFileSync(join(EXAMPLES, "MORVAX.TOP"))],
-          ["single.top", table([[5, 5, "een"]])]]) {
-          heard.push((await pick(engine, scoreFile(file, bytes))).outcome);
-          seen.push(await engine.evaluate(pageWords));
-        }
-        assert.deepEqual(heard, spoken.outcomes);
-        assert.deepEqual(seen.join(" ").match(/\bbytes?\b/gi), null);
+        const shown = await pick(engine, scoreFile("single.top", table([[5, 5, "een"]])));
+        assert.equal(shown.outcome, `${spoken.picked}single.top ${spoken.one_score}`);
       });
 
       test("at a desktop's width the key stands beside the listing", async () => {
@@ -707,7 +825,8 @@ for (const name of ENGINES) {
           await engine.open();
           const seen = [await engine.evaluate(pageWords)];
           for (const [file, bytes] of [["screenshot.png", PNG], ["one.top", Buffer.from([1])],
-            ["none.top", table([])], ["MORVAX.TOP", readFileSync(join(EXAMPLES, "MORVAX.TOP"))]]) {
+            ["none.top", table([])], ["MORVAX.TOP", readFileSync(join(EXAMPLES, "MORVAX.TOP"))],
+            ["MORVAX.TOP", Buffer.alloc(100)]]) {
             await pick(engine, scoreFile(file, bytes));
             seen.push(await engine.evaluate(pageWords));
           }
@@ -742,88 +861,82 @@ chromiumSuite("the page in chromium", (engine) => {
     await engine.open();
     const shown = await engine.evaluate(readPage);
     assert.deepEqual(shown, {
-      pageNote: null, picked: null, countNote: null, shortNote: null, folded: null, listing: "",
-      messages: "", status: null, empty: false, legend: false, outcome: "",
+      note: null, picked: null, others: null, folded: null, listing: "",
+      messages: "", status: null, legend: false, outcome: "",
     });
     assert.equal(await engine.evaluate(() => document.getElementById("intro").textContent),
       SPOKEN.en.intro);
   });
 
-  test("the live regions are rendered while empty", async () => {
+  // A screen reader hears each outcome once: the status line is the one
+  // live region the page has, before a pick and after one of each kind.
+  test("the status line is the page's one live region", async () => {
     await engine.open();
-    const shown = await engine.evaluate(() =>
-      ["outcome", "messages"].map((id) => getComputedStyle(document.getElementById(id)).display));
-    assert.deepEqual(shown, ["block", "block"]);
+    const regions = async () => {
+      const tree = await engine.page.accessibility.snapshot({ interestingOnly: false });
+      const live = [];
+      const walk = (node) => {
+        if (["status", "alert", "log", "marquee", "timer"].includes(node.role)) {
+          live.push(node.role);
+        }
+        (node.children || []).forEach(walk);
+      };
+      walk(tree);
+      return live;
+    };
+    const seen = [await regions()];
+    for (const row of OUTCOME_ROWS.filter((each) => each.state === "-")) {
+      await pickRow(engine, row, "live");
+      seen.push(await regions());
+    }
+    assert.deepEqual(seen, seen.map(() => ["status"]));
+    assert.equal(await engine.evaluate(() => document.querySelectorAll("[aria-live], [role=alert]").length), 0);
   });
 
-
-  const TOO_SHORT = SPOKEN.en.short;
-  // [file, its bytes, the warning on its size or null, the status line,
-  //  whether it lists, whether it is a table with no entries]
-  const sizes = [
-    ["empty.top", 0, TOO_SHORT, "This score file is incomplete or damaged.", false, false],
-    ["one.top", Buffer.from([1]), TOO_SHORT, "This score file is incomplete or damaged.",
-      false, false],
-    ["short.top", table([[1, 1, "x"]], 681), TOO_SHORT,
-      "This score file is incomplete or damaged.", false, false],
-    ["none.top", table([]), null, "The score file has no scores yet.", false, true],
-    // Longer than a record: listed, and nothing more said.
-    ["longer.top", Buffer.concat([table([[3, 4, "ja"]]), Buffer.alloc(357, 0x89)]), null,
-      "1 score listed.", true, false],
-  ];
-  for (const [file, bytes, warning, outcome, lists, empty] of sizes) {
-    test(`a file too short is not taken for an empty table: ${file}`, async () => {
-      await engine.open();
-      const shown = await pick(engine, scoreFile(file, bytes));
-      assert.equal(shown.shortNote, warning);
-      assert.equal(shown.picked, `Chosen file: ${file}`);
-      assert.equal(shown.outcome, outcome);
-      assert.equal(shown.status, "0");
-      assert.equal(shown.empty, empty);
-      assert.equal(shown.legend, lists);
-      assert.equal(await engine.evaluate(() => document.title),
-        `${file} – The game's high scores – gremsel`);
-    });
-  }
-
-  const NOT_A_TABLE = SPOKEN.en.png;
-  const DAMAGED = "This score file looks damaged. What it holds is not what the game writes. " +
-    "If you have an earlier copy of it, choose that one.";
-  // [file, its bytes, the warning on its count or null, whether rows are
-  //  folded away under it]
-  const counts = [
-    ["screenshot.png", PNG, NOT_A_TABLE, false],
-    ["minus.top", Buffer.concat([Buffer.from([0xff, 0xff]), table([]).subarray(2)]),
-      NOT_A_TABLE, null],
-    ["over.top", Buffer.concat([Buffer.from([21, 0]), table([]).subarray(2)]), NOT_A_TABLE,
+  // A file is the game's score file when its name or its size says so;
+  // only one record with a count the game writes lists as a table, and a
+  // count alone says nothing.
+  // [file, its bytes, the outcome, whether its rows are folded away]
+  const judged = [
+    ["empty.top", 0, "not_score_file", null],
+    ["one.top", Buffer.from([1]), "not_score_file", null],
+    ["short.top", table([[1, 1, "x"]], 681), "not_score_file", null],
+    ["none.top", table([]), "empty", null],
+    ["longer.top", Buffer.concat([table([[3, 4, "ja"]]), Buffer.alloc(357, 0x89)]),
+      "not_score_file", false],
+    ["MORVAX.TOP", Buffer.concat([table([[3, 4, "ja"]]), Buffer.alloc(357, 0x89)]), "damaged",
       false],
-    // The game's own file, named as it is: damaged, and no advice to choose it.
-    ["MORVAX.TOP", Buffer.concat([Buffer.from([21, 0]), table([]).subarray(2)]), DAMAGED, false],
-    ["morvax.top", Buffer.concat([Buffer.from([0xff, 0xff]), table([]).subarray(2)]), DAMAGED,
+    ["screenshot.png", PNG, "not_score_file", false],
+    ["minus.top", Buffer.concat([Buffer.from([0xff, 0xff]), table([]).subarray(2)]), "damaged",
       null],
-    ["full.top", Buffer.concat([Buffer.from([20, 0]), table([]).subarray(2)]), null, null],
-    ["none.top", table([]), null, null],
-    // Shorter than a record: too short, whatever its first bytes say.
-    ["cut.png", PNG.subarray(0, 681), null, null],
+    ["over.top", Buffer.concat([Buffer.from([21, 0]), table([]).subarray(2)]), "damaged", false],
+    ["MORVAX.TOP", Buffer.concat([Buffer.from([21, 0]), table([]).subarray(2)]), "damaged", false],
+    ["morvax.top", Buffer.concat([Buffer.from([0xff, 0xff]), table([]).subarray(2)]), "damaged",
+      null],
+    ["full.top", Buffer.concat([Buffer.from([20, 0]), table([]).subarray(2)]), "scores", null],
+    ["cut.png", PNG.subarray(0, 681), "not_score_file", null],
   ];
-  for (const [file, bytes, note, folded] of counts) {
-    test(`a count outside 0 to 20 is said first, its rows folded away: ${file}`, async () => {
+  for (const [file, bytes, outcome, folded] of judged) {
+    test(`judged by name, size and count: ${file} of ${typeof bytes === "number" ? bytes : bytes.length} bytes is ${outcome}`, async () => {
       await engine.open();
       const shown = await pick(engine, scoreFile(file, bytes));
-      assert.equal(shown.countNote, note);
+      const said = outcome === "scores" ? null : SPOKEN.en.outcomes[outcome];
+      assert.equal(shown.note, said);
       assert.equal(shown.folded, folded);
       assert.equal(shown.status, "0");
-      if (note) {
-        assert.equal(shown.legend, false);
-        assert.equal(shown.picked, `Chosen file: ${file}`);
-        assert.equal(shown.outcome, note.slice(0, note.indexOf(".") + 1));
-        // Nothing of the result stands above the warning.
-        assert.equal(await engine.evaluate(() => {
-          const note = document.getElementById("count-note");
-          return [...document.querySelectorAll("#picked, #listing, #legend, #empty, #messages")]
-            .every((other) => note.compareDocumentPosition(other) & Node.DOCUMENT_POSITION_FOLLOWING);
-        }), true);
+      assert.equal(shown.picked, `Chosen file: ${file}`);
+      assert.equal(shown.legend, outcome === "scores");
+      if (outcome === "scores") {
+        assert.equal(shown.outcome, `Chosen file: ${file} 20 scores listed.`);
       }
+      // Nothing of the result stands above what the page says of it.
+      assert.equal(await engine.evaluate(() => {
+        const note = document.getElementById("note");
+        return [...document.querySelectorAll("#picked, #listing, #legend, #messages")]
+          .every((other) => note.compareDocumentPosition(other) & Node.DOCUMENT_POSITION_FOLLOWING);
+      }), true);
+      assert.equal(await engine.evaluate(() => document.title),
+        `${file} – The game's high scores – gremsel`);
     });
   }
 
@@ -853,9 +966,7 @@ chromiumSuite("the page in chromium", (engine) => {
       await engine.evaluate(() => {
         Blob.prototype.arrayBuffer = () => Promise.reject(new Error("the file went away"));
       });
-      await engine.upload(scoreFile("gone.top", table([[1, 1, "x"]])));
-      await engine.waitFor(() => !document.getElementById("page-note").hidden);
-      return engine.evaluate(readPage);
+      return pick(engine, scoreFile("gone.top", table([[1, 1, "x"]])));
     }],
   ];
   for (const [what, next] of afterPicture) {
@@ -887,23 +998,121 @@ chromiumSuite("the page in chromium", (engine) => {
     assert.doesNotMatch(JSON.stringify(tree), /No file chosen/);
   });
 
-  test("a folder picked or dropped is said to be one, in the page's words", async () => {
+  test("a folder picked is said to be one, in the page's words, and named nowhere", async () => {
     await engine.open();
     const folder = join(scratch, "Morvax");
     mkdirSync(folder, { recursive: true });
+    await engine.evaluate(hideEnds);
     await engine.upload(folder);
-    await engine.waitFor(() => !document.getElementById("page-note").hidden);
-    const picked = await engine.evaluate(readPage);
-    const said = "This is a folder, not a file. Choose or drop the file MORVAX.TOP inside it.";
-    assert.deepEqual([picked.pageNote, picked.outcome, picked.messages, picked.status],
-      [said, "This is a folder, not a file.", "", null]);
-    await engine.evaluate(() => {
-      DataTransferItem.prototype.webkitGetAsEntry = () => ({ isDirectory: true });
+    await engine.waitFor(pickEnded);
+    const shown = await engine.evaluate(readPage);
+    assert.deepEqual([shown.note, shown.outcome, shown.picked, shown.messages, shown.status],
+      [SPOKEN.en.outcomes.folder, SPOKEN.en.outcomes.folder, null, "", null]);
+    assert.equal(await engine.evaluate(() => document.title), SPOKEN.en.title);
+  });
+
+  // In the page: a dropped folder, as the browser's older entries give it
+  // (Firefox's and Safari's way in), `tree` its files and folders: a folder
+  // reads its entries in batches of 100, as Chromium's does.
+  // window.gremselOpened counts the files opened.
+  function dropEntries(tree) {
+    window.gremselOpened = 0;
+    const entry = (node) => (node.children ? {
+      name: node.name, isDirectory: true, isFile: false,
+      createReader() {
+        const all = node.children.map(entry);
+        let at = 0;
+        return { readEntries(done) {
+          const batch = all.slice(at, at + 100);
+          at += batch.length;
+          setTimeout(() => done(batch), 0);
+        } };
+      },
+    } : {
+      name: node.name, isDirectory: false, isFile: true,
+      file(done) {
+        window.gremselOpened += 1;
+        setTimeout(() => done(new File([new Uint8Array(node.bytes)], node.name)), 0);
+      },
     });
+    DataTransferItem.prototype.webkitGetAsEntry = () => entry(tree);
+    DataTransferItem.prototype.getAsFileSystemHandle = undefined;
+  }
+  // The same folder through Chromium's handles, as Chromium gives them for
+  // a page opened from a file, whose own private file system it refuses.
+  function dropHandles(tree) {
+    window.gremselOpened = 0;
+    const handle = (node) => (node.children ? {
+      kind: "directory", name: node.name,
+      async* values() {
+        for (const child of node.children) {
+          await new Promise((resolve) => setTimeout(resolve, 0));
+          yield handle(child);
+        }
+      },
+    } : {
+      kind: "file", name: node.name,
+      getFile() {
+        window.gremselOpened += 1;
+        return Promise.resolve(new File([new Uint8Array(node.bytes)], node.name));
+      },
+    });
+    DataTransferItem.prototype.getAsFileSystemHandle = () => Promise.resolve(handle(tree));
+    // Chromium's entries of such a folder cannot be read.
+    DataTransferItem.prototype.webkitGetAsEntry = () => ({ isDirectory: true, createReader: () => ({
+      readEntries: (done, failed) => failed(new DOMException("refused", "EncodingError")) }) });
+  }
+
+  const SAMPLE_BYTES = [...readFileSync(join(EXAMPLES, "MORVAX.TOP"))];
+  const OTHER_BYTES = [...table([[1, 1, "ander"]])];
+  // [what is dropped, its tree, the line above the listing, the line on
+  //  other files of its name, the listing, the note]
+  const folders = [
+    ["the game's folder, its score file in lower case", { name: "Morvax", children: [
+      { name: "MORVAX.EXE", bytes: [0x4d, 0x5a] }, { name: "morvax.top", bytes: SAMPLE_BYTES }] },
+    "Found in the folder: morvax.top", null, SAMPLE_LISTING(), null],
+    ["a DOSBox drive, the nearest to the top listed", { name: "C", children: [
+      { name: "AUTOEXEC.BAT", bytes: [0x40] },
+      { name: "GAMES", children: [
+        { name: "OLD", children: [{ name: "MORVAX.TOP", bytes: OTHER_BYTES }] },
+        { name: "MORVAX", children: [
+          { name: "BACKUP", children: [{ name: "MORVAX.TOP", bytes: OTHER_BYTES }] },
+          { name: "MORVAX.TOP", bytes: SAMPLE_BYTES }] }] }] },
+    "Found in the folder: GAMES/MORVAX/MORVAX.TOP", SPOKEN.en.others, SAMPLE_LISTING(), null],
+    ["a folder with no score file", { name: "Docs", children: [
+      { name: "notes", children: [{ name: "MORVAX.TXT", bytes: [0x41] }] }] },
+    null, null, "", SPOKEN.en.outcomes.no_score_file_in_folder],
+  ];
+  for (const [way, dropFolder] of [["entries", dropEntries], ["handles", dropHandles]]) {
+    for (const [what, tree, picked, others, listing, note] of folders) {
+      test(`${what} dropped is searched through its ${way}`, async () => {
+        await engine.open();
+        await engine.evaluate(dropFolder, tree);
+        await engine.evaluate(hideEnds);
+        assert.equal(await dropOn("main", table([[9, 9, "niet dit"]])), true);
+        await engine.waitFor(pickEnded);
+        const shown = await engine.evaluate(readPage);
+        assert.deepEqual([shown.picked, shown.others, shown.listing, shown.note],
+          [picked, others, listing, note]);
+        // Only the score file listed is opened; a folder's other files never are.
+        assert.equal(await engine.evaluate(() => window.gremselOpened), picked ? 1 : 0);
+      });
+    }
+  }
+
+  test("a folder the browser will not read is said to be a folder", async () => {
+    await engine.open();
+    await engine.evaluate(() => {
+      DataTransferItem.prototype.getAsFileSystemHandle = undefined;
+      DataTransferItem.prototype.webkitGetAsEntry = () => ({ isDirectory: true, createReader: () => ({
+        readEntries: (done, failed) => failed(new DOMException("refused", "EncodingError")) }) });
+    });
+    await engine.evaluate(hideEnds);
     assert.equal(await dropOn("main", table([[1, 1, "x"]])), true);
-    const dropped = await engine.evaluate(readPage);
-    assert.deepEqual([dropped.pageNote, dropped.outcome, dropped.listing, dropped.picked],
-      [said, "This is a folder, not a file.", "", null]);
+    await engine.waitFor(pickEnded);
+    const shown = await engine.evaluate(readPage);
+    assert.deepEqual([shown.note, shown.picked, shown.listing],
+      ["This is a folder, not a file. Choose the file MORVAX.TOP inside it.", null, ""]);
   });
 
   test("the legend explains the Dutch labels under a listing", async () => {
@@ -1047,9 +1256,7 @@ chromiumSuite("the page in chromium", (engine) => {
       };
     });
     assert.equal((await pick(engine, join(EXAMPLES, "MORVAX.TOP"))).legend, true);
-    await engine.upload(scoreFile("gone.top", table([[1, 1, "x"]])));
-    await engine.waitFor(() => !document.getElementById("page-note").hidden);
-    const shown = await engine.evaluate(readPage);
+    const shown = await pick(engine, scoreFile("gone.top", table([[1, 1, "x"]])));
     assert.deepEqual([shown.listing, shown.legend, shown.status], ["", false, null]);
     assert.match(shown.picked, /gone\.top/);
   });
@@ -1058,12 +1265,9 @@ chromiumSuite("the page in chromium", (engine) => {
     await engine.open(() => {
       Blob.prototype.arrayBuffer = () => Promise.reject(new Error("the file went away"));
     });
-    await engine.upload(scoreFile("gone.top", table([[1, 1, "x"]])));
-    await engine.waitFor(() => !document.getElementById("page-note").hidden);
-    const shown = await engine.evaluate(readPage);
-    assert.equal(shown.pageNote, "The file could not be read. It may have been moved or " +
-      "changed while the page read it. Choose it once more.");
-    assert.equal(shown.outcome, "The file could not be read.");
+    const shown = await pick(engine, scoreFile("gone.top", table([[1, 1, "x"]])));
+    assert.equal(shown.note, SPOKEN.en.outcomes.unreadable);
+    assert.equal(shown.outcome, `${SPOKEN.en.outcomes.unreadable} Chosen file: gone.top`);
     assert.equal(shown.messages, "");
     assert.equal(shown.status, null);
     assert.deepEqual(await engine.pageErrors(), []);
@@ -1073,14 +1277,14 @@ chromiumSuite("the page in chromium", (engine) => {
     await engine.open();
     const [chooser] = await Promise.all([engine.page.waitForFileChooser(), engine.clickOn("#choose")]);
     await chooser.accept([join(EXAMPLES, "MORVAX.TOP")]);
-    await engine.waitFor(() => document.getElementById("status").textContent !== "");
+    await engine.waitFor(pickEnded);
     const shown = await engine.evaluate(readPage);
     assert.equal(shown.listing, SAMPLE_LISTING());
     assert.equal(shown.picked, "Chosen file: MORVAX.TOP");
   });
 
   test("a refused compile's message stands over a pick made before it", async () => {
-    await engine.open(() => {
+    await engine.openUnready(() => {
       // Refused only once the page has begun to read the picked file.
       let refuse;
       const refused = new Promise((resolve) => { refuse = resolve; });
@@ -1094,7 +1298,7 @@ chromiumSuite("the page in chromium", (engine) => {
     await engine.upload(scoreFile("early.top", table([[1, 1, "vroeg"]])));
     await engine.waitFor(() => document.getElementById("file").disabled);
     const shown = await engine.evaluate(readPage);
-    assert.match(shown.pageNote, /^This browser cannot show the high scores\. It needs WebAssembly/);
+    assert.equal(shown.note, SPOKEN.en.outcomes.cannot_run);
     assert.deepEqual([shown.picked, shown.listing, shown.status, shown.messages],
       [null, "", null, ""]);
     assert.deepEqual(await engine.pageErrors(), []);
@@ -1111,20 +1315,22 @@ chromiumSuite("the page in chromium", (engine) => {
     test(`without ${what} the page says so, and neither a pick nor a drop runs`, async () => {
       await engine.open(takeAway);
       await engine.waitFor(() => document.getElementById("file").disabled);
-      assert.equal(await engine.evaluate(() => document.getElementById("choose").disabled), true);
-      // The button looks disabled, and nothing asks for a drop.
+      // No button that cannot work, no introduction that asks for a pick,
+      // and nothing asks for a drop.
       const looks = await engine.evaluate(() => ({
-        cursor: getComputedStyle(document.getElementById("choose")).cursor,
-        border: getComputedStyle(document.getElementById("choose")).borderTopStyle,
+        button: document.getElementById("choose").getClientRects().length > 0,
+        intro: document.getElementById("intro").getClientRects().length > 0,
         dropWords: [...document.querySelectorAll(".drop-words")].some((words) =>
           words.getClientRects().length > 0),
       }));
-      assert.deepEqual(looks, { cursor: "not-allowed", border: "dashed", dropWords: false });
-      // A run would have named its file at once, as the drop returned.
+      assert.deepEqual(looks, { button: false, intro: false, dropWords: false });
+      await engine.evaluate(() => { window.gremselAsked = []; });
       assert.equal(await dropOn("main", table([[1, 1, "x"]])), true);
+      // A run would have asked for the file's bytes as the drop returned.
+      assert.deepEqual(await engine.evaluate(() => window.gremselAsked), []);
       const shown = await engine.evaluate(readPage);
-      assert.match(shown.pageNote, /^This browser cannot show the high scores/);
-      assert.equal(shown.outcome, "This browser cannot show the high scores.");
+      assert.equal(shown.note, SPOKEN.en.outcomes.cannot_run);
+      assert.equal(shown.outcome, SPOKEN.en.outcomes.cannot_run);
       assert.deepEqual([shown.listing, shown.status, shown.picked], ["", null, null]);
       assert.deepEqual(await engine.pageErrors(), []);
     });
@@ -1167,8 +1373,13 @@ chromiumSuite("the page on a phone", (engine) => {
         scrolls: box.scrollWidth > box.clientWidth,
         room: inner - rects[rects.length - 1].bottom,
         shades: style.backgroundImage,
+        // A listing that scrolls is reached from the keyboard, by its name.
+        stop: [box.tabIndex, box.getAttribute("role"), box.getAttribute("aria-label")],
+        // Its words are the program's, read as Dutch.
+        lang: box.firstElementChild.lang,
       };
     });
+    assert.deepEqual([listing.stop, listing.lang], [[0, "region", "High scores"], "nl"]);
     assert.ok(listing.size >= 12, `${listing.size} px`);
     assert.notEqual(listing.shades, "none");
     assert.ok(["auto", "scroll"].includes(listing.overflow), listing.overflow);
@@ -1193,6 +1404,9 @@ chromiumSuite("the listing's box", (engine) => {
     assert.deepEqual(await box(), { height: 0, shades: "none" });
     await pick(engine, scoreFile("short-lines.top", table([[5, 5, "kort"]])));
     assert.equal((await box()).shades, "none");
+    // No tab stop where there is nothing to scroll.
+    assert.equal(await engine.evaluate(() => document.getElementById("listing").hasAttribute("tabindex")),
+      false);
     // Wider than the phone, then narrow enough again once it turns.
     await pick(engine, scoreFile("wide.top", table([[1234567890, -1234567890, "Tien cijfers breed"]])));
     assert.notEqual((await box()).shades, "none");
@@ -1218,7 +1432,7 @@ chromiumSuite("accessibility (axe-core, every rule)", (engine) => {
     },
     "without WebAssembly": async () => {
       await engine.open(() => { delete window.WebAssembly; });
-      await engine.waitFor(() => !document.getElementById("page-note").hidden);
+      await engine.waitFor(() => !document.getElementById("note").hidden);
     },
   };
   for (const scheme of ["light", "dark"]) {
