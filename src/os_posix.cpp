@@ -109,6 +109,9 @@ bool find_score_file_variant(char (&variant)[sizeof SCORE_FILE])
 // A terminal outlives the run; nothing is left to arrange.
 void begin_run() {}
 
+// What a run lists is all it says of the file.
+void note_score_bytes(const unsigned char * /*bytes*/, std::size_t /*arrived*/) {}
+
 // An entry with the exact name wins, even one that cannot be read, whatever
 // the order of the directory; only without one are the variants looked at.
 bool open_score_file()

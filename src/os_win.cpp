@@ -7,14 +7,16 @@
 // Started from Explorer, the program gets a console of its own that closes
 // the moment it ends, taking the listing with it; on such a console alone,
 // once the run has shown something on it, it waits for a key before it ends.
-// There, and only there, a missing file gets a line on where the program
-// belongs, and an empty table one that says so, in the user's language.
+// There, and only there, the run gets a line of its own, in the user's
+// language, where its listing or its message leaves a player guessing:
+// what the file is when it is not a table the game wrote, and what to do.
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <io.h>
 #include <iterator>
 #include <windows.h>
 
@@ -37,16 +39,59 @@ constexpr wchar_t PLACE_HINT_ENGLISH[] =
     L"Put gremsel.exe in the game's folder, beside MORVAX.TOP, and start it there.\r\n";
 constexpr wchar_t PLACE_HINT_DUTCH[] =
     L"Zet gremsel.exe in de map van het spel, naast MORVAX.TOP, en start het daar.\r\n";
+// Where a folder has the file's name. Each line of these fits the
+// console's 80 columns, broken where a reader pauses.
+constexpr wchar_t FOLDER_HINT_ENGLISH[] =
+    L"MORVAX.TOP here is a folder, not a file. Put gremsel.exe in the game's folder,\r\n"
+    L"beside the file MORVAX.TOP, and start it there.\r\n";
+constexpr wchar_t FOLDER_HINT_DUTCH[] =
+    L"MORVAX.TOP is hier een map, geen bestand.\r\n"
+    L"Zet gremsel.exe in de map van het spel, naast het bestand MORVAX.TOP,\r\n"
+    L"en start het daar.\r\n";
+// A file that is there, and that the player's account may not read.
+constexpr wchar_t NOT_ALLOWED_ENGLISH[] =
+    L"gremsel.exe was not allowed to read the score file.\r\n"
+    L"Copy it to a folder you can open, such as Documents, put gremsel.exe beside\r\n"
+    L"the copy and start it there.\r\n";
+constexpr wchar_t NOT_ALLOWED_DUTCH[] =
+    L"gremsel.exe mocht het scorebestand niet lezen.\r\n"
+    L"Kopieer het naar een map die je kunt openen, zoals Documenten, zet\r\n"
+    L"gremsel.exe naast de kopie en start het daar.\r\n";
+// A file the game did not write as it is: not one record, or a count the
+// game never writes. The listing shows what it lists all the same.
+constexpr wchar_t DAMAGED_ENGLISH[] =
+    L"This score file is incomplete or damaged.\r\n"
+    L"The game does not write a file like this. If you have an earlier copy of it,\r\n"
+    L"put that in the game's folder in its place.\r\n";
+constexpr wchar_t DAMAGED_DUTCH[] =
+    L"Dit scorebestand is onvolledig of beschadigd.\r\n"
+    L"Zo'n bestand schrijft het spel niet. Heb je er een eerdere kopie van, zet die\r\n"
+    L"dan in plaats hiervan in de map van het spel.\r\n";
 // An empty table shows nothing, which a player cannot tell from a failure.
-constexpr wchar_t EMPTY_TABLE_ENGLISH[] = L"The score file has no scores yet.\r\n";
-constexpr wchar_t EMPTY_TABLE_DUTCH[] = L"Het scorebestand bevat nog geen scores.\r\n";
+constexpr wchar_t EMPTY_TABLE_ENGLISH[] =
+    L"The score file has no scores yet.\r\n"
+    L"Play the game to set a score, then start gremsel.exe again.\r\n";
+constexpr wchar_t EMPTY_TABLE_DUTCH[] =
+    L"Het scorebestand bevat nog geen scores.\r\n"
+    L"Speel het spel om een score te halen en start gremsel.exe daarna opnieuw.\r\n";
 
 // Whether the listing or a message went to the console; only then is there
 // anything on it to keep.
 bool shown_on_console;
-// What the console shows of the run that asks for a line of its own.
+// An empty listing went to the console, which shows nothing of it.
+bool nothing_listed_on_console;
+// The message that the file cannot be opened went to the console, or
+// another message went to standard error.
 bool open_failure_on_console;
-bool empty_table_on_console;
+bool other_message;
+// Why the open failed, as far as the name tells: no such entry, a folder,
+// or a file there that the account may not read.
+enum class open_refusal { missing, folder, not_allowed };
+open_refusal refusal = open_refusal::missing;
+// The file's size when it was opened, and what its read gave.
+LONGLONG score_file_size = -1;
+score_table read_table;
+std::size_t read_length;
 // Set by a console control signal during the wait.
 HANDLE wait_ended;
 
@@ -193,6 +238,37 @@ void write_in_user_language(HANDLE screen, const wchar_t (&english)[ENGLISH],
     }
 }
 
+// The score file as the game writes it: one record, its count in range.
+bool is_table_as_written()
+{
+    return score_file_size == static_cast<LONGLONG>(SCORE_TABLE_SIZE) &&
+           read_length == SCORE_TABLE_SIZE && read_table.count >= 0 &&
+           read_table.count <= MAX_ENTRIES;
+}
+
+// The line of the console's own after the run's listing or message, if the
+// run needs one: after a failed open, why; after a listing, what the file
+// is when the listing alone would not say. A failed read or write says all
+// it can.
+void write_outcome_line(HANDLE screen)
+{
+    if (open_failure_on_console) {
+        if (refusal == open_refusal::folder) {
+            write_in_user_language(screen, FOLDER_HINT_ENGLISH, FOLDER_HINT_DUTCH);
+        } else if (refusal == open_refusal::not_allowed) {
+            write_in_user_language(screen, NOT_ALLOWED_ENGLISH, NOT_ALLOWED_DUTCH);
+        } else {
+            write_in_user_language(screen, PLACE_HINT_ENGLISH, PLACE_HINT_DUTCH);
+        }
+    } else if (score_file_size < 0 || other_message) {
+        return;
+    } else if (!is_table_as_written()) {
+        write_in_user_language(screen, DAMAGED_ENGLISH, DAMAGED_DUTCH);
+    } else if (read_table.count == 0) {
+        write_in_user_language(screen, EMPTY_TABLE_ENGLISH, EMPTY_TABLE_DUTCH);
+    }
+}
+
 // Through CONOUT$, the console's own screen, which is the program's alone
 // and the one the player sees, wherever standard output went. Keys typed
 // before the prompt, a Ctrl+C among them, are dropped. A signal is taken
@@ -200,7 +276,7 @@ void write_in_user_language(HANDLE screen, const wchar_t (&english)[ENGLISH],
 // it comes; the wait ends on whichever comes first, a key or a signal.
 void wait_for_key()
 {
-    if (!shown_on_console && !empty_table_on_console) {
+    if (!shown_on_console && !nothing_listed_on_console) {
         return;
     }
     HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
@@ -218,11 +294,7 @@ void wait_for_key()
         CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                     nullptr, OPEN_EXISTING, 0, nullptr);
     if (screen != INVALID_HANDLE_VALUE) {
-        if (open_failure_on_console) {
-            write_in_user_language(screen, PLACE_HINT_ENGLISH, PLACE_HINT_DUTCH);
-        } else if (empty_table_on_console) {
-            write_in_user_language(screen, EMPTY_TABLE_ENGLISH, EMPTY_TABLE_DUTCH);
-        }
+        write_outcome_line(screen);
         write_in_user_language(screen, KEY_PROMPT_ENGLISH, KEY_PROMPT_DUTCH);
         CloseHandle(screen);
     }
@@ -249,6 +321,18 @@ bool console_closes_with_run()
     return GetConsoleProcessList(&process, 1) == 1 && is_console(GetStdHandle(STD_INPUT_HANDLE));
 }
 
+// What stands under the name, when the open failed: only its attributes
+// are asked, never its bytes.
+open_refusal refusal_of_open()
+{
+    const DWORD attributes = GetFileAttributesA(SCORE_FILE);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        return open_refusal::missing;
+    }
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? open_refusal::folder
+                                                        : open_refusal::not_allowed;
+}
+
 } // namespace
 
 // Whether the run ends in a listing or a message, the wait comes after it,
@@ -265,10 +349,19 @@ bool open_score_file()
 {
     std::FILE *stream = std::fopen(SCORE_FILE, "rb");
     if (stream == nullptr) {
+        refusal = refusal_of_open();
         return false;
     }
+    // A size the system will not tell is no record's.
+    score_file_size = std::max<LONGLONG>(_filelengthi64(_fileno(stream)), 0);
     use_score_stream(stream);
     return true;
+}
+
+void note_score_bytes(const unsigned char *bytes, std::size_t arrived)
+{
+    decode_score_table(bytes, arrived, &read_table);
+    read_length = arrived;
 }
 
 terminal output_terminal()
@@ -288,7 +381,7 @@ void write_output(const char *text, std::size_t length)
         return;
     }
     shown_on_console = shown_on_console || length > 0;
-    empty_table_on_console = length == 0;
+    nothing_listed_on_console = length == 0;
     if (!write_console(console, text, length)) {
         mark_output_lost();
     }
@@ -298,7 +391,9 @@ void write_error(const char *text, std::size_t length)
 {
     const bool on_console = is_console(GetStdHandle(STD_ERROR_HANDLE));
     shown_on_console = shown_on_console || on_console;
-    open_failure_on_console = on_console && length == length_of(OPEN_FAILURE_MESSAGE) &&
+    const bool open_failure = length == length_of(OPEN_FAILURE_MESSAGE) &&
                               std::memcmp(text, OPEN_FAILURE_MESSAGE, length) == 0;
+    open_failure_on_console = on_console && open_failure;
+    other_message = !open_failure;
     (void)std::fwrite(text, 1, length, stderr);
 }

@@ -54,6 +54,10 @@ const WORDS = {
       "Copy it to a folder you can open, such as Documents, and choose the copy."],
     gone: ["This file is no longer there.",
       "It was moved or deleted after you chose it. Choose it again where it is now."],
+    not_read: ["The browser could not read this file.",
+      "It was moved or deleted after you chose it, or the browser may not read it. Choose it " +
+      "again where it is now, or copy it to a folder you can open, such as Documents, and " +
+      "choose the copy."],
     unreadable: ["The file could not be read.", "Choose it again."],
     folder: ["This is a folder, not a file.", "Choose the file MORVAX.TOP inside it.",
       "Or drop the whole folder on this page."],
@@ -93,6 +97,10 @@ const WORDS = {
     gone: ["Dit bestand is er niet meer.",
       "Het is verplaatst of verwijderd nadat je het koos. Kies het opnieuw op de plek waar " +
       "het nu staat."],
+    not_read: ["De browser kon dit bestand niet lezen.",
+      "Het is verplaatst of verwijderd nadat je het koos, of de browser mag het niet lezen. " +
+      "Kies het opnieuw op de plek waar het nu staat, of kopieer het naar een map die je kunt " +
+      "openen, zoals Documenten, en kies de kopie."],
     unreadable: ["Het bestand kon niet worden gelezen.", "Kies het opnieuw."],
     folder: ["Dit is een map, geen bestand.", "Kies daarin het bestand MORVAX.TOP.",
       "Of sleep de hele map naar deze pagina."],
@@ -222,9 +230,12 @@ function judge(file, bytes, error) {
     if (error.name === "NotFoundError") {
       return file.size > 0 && file.size % FOLDER_BLOCK === 0 ? "folder" : "gone";
     }
-    // Chromium's refusal, and Firefox's for a file its owner may not read.
-    return ["NotReadableError", "SecurityError", "AbortError"].includes(error.name)
-      ? "not_allowed" : "unreadable";
+    // Firefox aborts the read of a file removed and of one it may not
+    // read alike, and its error tells them apart no further.
+    if (error.name === "AbortError") {
+      return "not_read";
+    }
+    return ["NotReadableError", "SecurityError"].includes(error.name) ? "not_allowed" : "unreadable";
   }
   if (bytes.length < Math.min(file.size, PREFIX_BYTES)) {
     return "gone";

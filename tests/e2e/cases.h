@@ -19,6 +19,9 @@ std::vector<e2e_case> name_cases();
 std::vector<e2e_case> fault_cases();
 // The Windows console, and starts from Explorer (console_cases.cpp).
 std::vector<e2e_case> console_cases();
+// What a run says of each file of tests/fixture/outcomes.txt, through a
+// pipe and on a console of its own (outcome_cases.cpp).
+std::vector<e2e_case> outcome_cases();
 // The PCs before the 386, and DOS 1 (old_cpu_cases.cpp).
 std::vector<e2e_case> old_cpu_cases();
 

@@ -21,8 +21,19 @@ const std::string PLACE_HINT_ROW =
     "Put gremsel.exe in the game's folder, beside MORVAX.TOP, and start it there.\n";
 const std::string DUTCH_PLACE_HINT_ROW =
     "Zet gremsel.exe in de map van het spel, naast MORVAX.TOP, en start het daar.\n";
-const std::string EMPTY_TABLE_ROW = "The score file has no scores yet.\n";
-const std::string DUTCH_EMPTY_TABLE_ROW = "Het scorebestand bevat nog geen scores.\n";
+const std::string EMPTY_TABLE_ROW = "The score file has no scores yet.\n"
+                                    "Play the game to set a score, then start gremsel.exe again.\n";
+const std::string DUTCH_EMPTY_TABLE_ROW =
+    "Het scorebestand bevat nog geen scores.\n"
+    "Speel het spel om een score te halen en start gremsel.exe daarna opnieuw.\n";
+// A folder of the file's name is said to be one.
+const std::string FOLDER_HINT_ROWS =
+    "MORVAX.TOP here is a folder, not a file. Put gremsel.exe in the game's folder,\n"
+    "beside the file MORVAX.TOP, and start it there.\n";
+const std::string DUTCH_FOLDER_HINT_ROWS =
+    "MORVAX.TOP is hier een map, geen bestand.\n"
+    "Zet gremsel.exe in de map van het spel, naast het bestand MORVAX.TOP,\n"
+    "en start het daar.\n";
 
 // Every key but the modifiers, the locks and the system's keys ends the
 // wait, the keys Ctrl+C and Ctrl+Break (typed as key records) too, and so
@@ -141,6 +152,20 @@ std::vector<e2e_case> console_cases()
                            DUTCH_EMPTY_TABLE_ROW + DUTCH_KEY_PROMPT_ROW,
                            "",
                            0},
+                          "explorer"),
+                  "nl_NL.UTF-8"),
+        // A folder where the file belongs is named as one.
+        waiting({"ExplorerStartFolderSaysSo",
+                 {directory("MORVAX.TOP")},
+                 OPEN_FAILURE + FOLDER_HINT_ROWS + KEY_PROMPT_ROW,
+                 "",
+                 1},
+                "explorer"),
+        in_locale(waiting({"ExplorerStartDutchUserFolder",
+                           {directory("MORVAX.TOP")},
+                           OPEN_FAILURE + DUTCH_FOLDER_HINT_ROWS + DUTCH_KEY_PROMPT_ROW,
+                           "",
+                           1},
                           "explorer"),
                   "nl_NL.UTF-8"),
         // Only what the console shows is worth the wait: a listing sent to a

@@ -538,8 +538,8 @@ TEST_P(EndToEnd, Run)
 std::vector<e2e_case> all_cases()
 {
     std::vector<e2e_case> cases;
-    for (const std::vector<e2e_case> &table :
-         {listing_cases(), name_cases(), fault_cases(), console_cases(), old_cpu_cases()}) {
+    for (const std::vector<e2e_case> &table : {listing_cases(), name_cases(), fault_cases(),
+                                               console_cases(), outcome_cases(), old_cpu_cases()}) {
         cases.insert(cases.end(), table.begin(), table.end());
     }
     return cases;

@@ -471,7 +471,7 @@ function holdReads() {
 // Picks the file of a row of tests/fixture/outcomes.txt, made in a folder
 // of its own, in the state the row says, and returns what the page shows.
 async function pickRow(engine, row, folder) {
-  const made = join(scratch, folder, row.id);
+  const made = join(scratch, engine.name, folder, row.id);
   mkdirSync(made, { recursive: true });
   const path = join(made, row.name);
   writeFileSync(path, row.bytes);
@@ -643,6 +643,9 @@ const SPOKEN = {
         "open, such as Documents, and choose the copy.",
       gone: "This file is no longer there. It was moved or deleted after you chose it. Choose " +
         "it again where it is now.",
+      not_read: "The browser could not read this file. It was moved or deleted after you chose " +
+        "it, or the browser may not read it. Choose it again where it is now, or copy it to a " +
+        "folder you can open, such as Documents, and choose the copy.",
       unreadable: "The file could not be read. Choose it again.",
       folder: "This is a folder, not a file. Choose the file MORVAX.TOP inside it. Or drop the " +
         "whole folder on this page.",
@@ -680,6 +683,10 @@ const SPOKEN = {
         "kunt openen, zoals Documenten, en kies de kopie.",
       gone: "Dit bestand is er niet meer. Het is verplaatst of verwijderd nadat je het koos. " +
         "Kies het opnieuw op de plek waar het nu staat.",
+      not_read: "De browser kon dit bestand niet lezen. Het is verplaatst of verwijderd nadat " +
+        "je het koos, of de browser mag het niet lezen. Kies het opnieuw op de plek waar het nu " +
+        "staat, of kopieer het naar een map die je kunt openen, zoals Documenten, en kies de " +
+        "kopie.",
       unreadable: "Het bestand kon niet worden gelezen. Kies het opnieuw.",
       folder: "Dit is een map, geen bestand. Kies daarin het bestand MORVAX.TOP. Of sleep de " +
         "hele map naar deze pagina.",
@@ -695,6 +702,9 @@ const SPOKEN = {
 // How many rows each file of tests/fixture/outcomes.txt lists; none for
 // the rest. A file that is not a score table lists its rows folded away.
 const LISTED_ROWS = { sample: 7, "twenty-five": 20, picture: 20 };
+// Where an engine tells a page less than the table's outcome needs: Firefox
+// aborts the read of a removed file and of a locked one alike.
+const ENGINE_OUTCOMES = { firefox: { removed: "not_read", locked: "not_read" } };
 
 // The page's words that a reader sees, the program's listing and the
 // Dutch labels it uses left out.
@@ -758,7 +768,7 @@ for (const name of ENGINES) {
         test(`${row.id}: ${row.name} is said to be ${row.outcome}, once, and true of it`, { skip }, async () => {
           await engine.open();
           const shown = await pickRow(engine, row, language);
-          const said = spoken.outcomes[row.outcome];
+          const said = spoken.outcomes[ENGINE_OUTCOMES[engine.name]?.[row.id] ?? row.outcome];
           const name = `${spoken.picked}${row.name}`;
           assert.equal(shown.note, row.outcome === "scores" ? null : said);
           assert.equal(shown.picked, name);

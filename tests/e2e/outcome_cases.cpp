@@ -1,0 +1,188 @@
+// What a run says of each file of tests/fixture/outcomes.txt named
+// MORVAX.TOP, the table the page's tests read too: through a pipe, the
+// listing or the message alone, on every build; on the console of its own
+// that Explorer gives gremsel.exe, the line the page says of it, in English
+// and in Dutch, after the listing or the message and before the prompt.
+#include <cctype>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "cases.h"
+
+namespace e2e {
+
+namespace {
+
+const std::string KEY_PROMPT_ROW = "Press any key to close this window . . .\n";
+const std::string DUTCH_KEY_PROMPT_ROW =
+    "Druk op een willekeurige toets om dit venster te sluiten . . .\n";
+const std::string ZERO_ROW = " Top     0, gem.     0 pnt. van \n";
+
+// The console's own rows of each outcome: [English, Dutch].
+const std::map<std::string, std::vector<std::string>> WINDOW_ROWS = {
+    {"scores", {"", ""}},
+    {"empty",
+     {"The score file has no scores yet.\n"
+      "Play the game to set a score, then start gremsel.exe again.\n",
+      "Het scorebestand bevat nog geen scores.\n"
+      "Speel het spel om een score te halen en start gremsel.exe daarna opnieuw.\n"}},
+    {"damaged",
+     {"This score file is incomplete or damaged.\n"
+      "The game does not write a file like this. If you have an earlier copy of it,\n"
+      "put that in the game's folder in its place.\n",
+      "Dit scorebestand is onvolledig of beschadigd.\n"
+      "Zo'n bestand schrijft het spel niet. Heb je er een eerdere kopie van, zet die\n"
+      "dan in plaats hiervan in de map van het spel.\n"}},
+    {"not_allowed",
+     {"gremsel.exe was not allowed to read the score file.\n"
+      "Copy it to a folder you can open, such as Documents, put gremsel.exe beside\n"
+      "the copy and start it there.\n",
+      "gremsel.exe mocht het scorebestand niet lezen.\n"
+      "Kopieer het naar een map die je kunt openen, zoals Documenten, zet\n"
+      "gremsel.exe naast de kopie en start het daar.\n"}},
+};
+
+std::string read_whole(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        throw std::runtime_error("cannot read " + path);
+    }
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// What each row lists, written out by hand: the sample's listing is in
+// examples/listing.txt beside it.
+std::string listing_of(const std::string &id)
+{
+    if (id == "sample") {
+        return read_whole(std::string(GREMSEL_SOURCE_DIR) + "/examples/listing.txt");
+    }
+    if (id == "twenty-five") {
+        std::string rows;
+        for (int i = 0; i < 20; ++i) {
+            rows += ZERO_ROW;
+        }
+        return rows;
+    }
+    return "";
+}
+
+// What the console's screen shows of `text`: a row keeps no blanks at
+// its end.
+std::string on_screen(const std::string &text)
+{
+    std::string rows;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        rows += line.substr(0, line.find_last_not_of(' ') + 1) + "\n";
+    }
+    return rows;
+}
+
+struct outcome_row {
+    std::string id;
+    std::string name;
+    std::string bytes;
+    std::string state;
+    std::string outcome;
+};
+
+std::vector<outcome_row> read_outcome_rows()
+{
+    std::ifstream in(std::string(GREMSEL_SOURCE_DIR) + "/tests/fixture/outcomes.txt");
+    std::vector<outcome_row> rows;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') {
+            continue;
+        }
+        std::istringstream fields(line);
+        outcome_row row;
+        std::string size;
+        std::string first;
+        fields >> row.id >> row.name >> size >> first >> row.state >> row.outcome;
+        row.bytes = std::isdigit(static_cast<unsigned char>(size[0])) != 0
+                        ? std::string(std::stoul(size), '\0')
+                        : read_whole(std::string(GREMSEL_SOURCE_DIR) + "/" + size);
+        for (std::size_t i = 0; first != "-" && 2 * i < first.size(); ++i) {
+            row.bytes[i] = static_cast<char>(std::stoi(first.substr(2 * i, 2), nullptr, 16));
+        }
+        rows.push_back(row);
+    }
+    if (rows.empty()) {
+        throw std::runtime_error("no rows in tests/fixture/outcomes.txt");
+    }
+    return rows;
+}
+
+// "twenty-five" as "TwentyFive", for a test's name.
+std::string title_of(const std::string &id)
+{
+    std::string title;
+    bool upper = true;
+    for (const char c : id) {
+        if (c == '-') {
+            upper = true;
+            continue;
+        }
+        title += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
+        upper = false;
+    }
+    return title;
+}
+
+} // namespace
+
+std::vector<e2e_case> outcome_cases()
+{
+    std::vector<e2e_case> cases;
+    for (const outcome_row &row : read_outcome_rows()) {
+        if (row.name != "MORVAX.TOP" || row.state == "removed") {
+            continue;
+        }
+        const bool locked = row.state == "locked";
+        dir_entry entry = file(row.name, row.bytes);
+        if (locked) {
+            entry = with_mode(entry, fs::perms::none);
+        }
+        const std::string out = locked ? "" : listing_of(row.id);
+        const std::string err = locked ? OPEN_FAILURE : "";
+        const int status = locked ? 1 : 0;
+        const std::vector<std::string> &lines = WINDOW_ROWS.at(row.outcome);
+        const std::string title = "Outcome" + title_of(row.id);
+        auto held = [&](const e2e_case &c) {
+            return locked ? requiring(c, ability::read_permission) : c;
+        };
+        // The screen: the listing or the message, the console's own line,
+        // the prompt.
+        auto screen = [&](const std::string &line, const std::string &prompt) {
+            std::string rows = on_screen(out);
+            rows += err;
+            rows += line;
+            rows += prompt;
+            return rows;
+        };
+        cases.push_back(held({title + "ThroughPipe", {entry}, out, err, status}));
+        cases.push_back(held(waiting(
+            {title + "ExplorerStart", {entry}, screen(lines[0], KEY_PROMPT_ROW), "", status},
+            "explorer")));
+        cases.push_back(held(in_locale(waiting({title + "ExplorerStartDutchUser",
+                                                {entry},
+                                                screen(lines[1], DUTCH_KEY_PROMPT_ROW),
+                                                "",
+                                                status},
+                                               "explorer"),
+                                       "nl_NL.UTF-8")));
+    }
+    return cases;
+}
+
+} // namespace e2e
