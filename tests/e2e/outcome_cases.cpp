@@ -4,7 +4,6 @@
 // that Explorer gives gremsel.exe, the line the page says of it, in English
 // and in Dutch, after the listing or the message and before the prompt.
 #include <cctype>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <stdexcept>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "cases.h"
+#include "outcome_table.h"
 
 namespace e2e {
 
@@ -46,15 +46,14 @@ const std::map<std::string, std::vector<std::string>> WINDOW_ROWS = {
       "gremsel.exe naast de kopie en start het daar.\n"}},
 };
 
-std::string read_whole(const std::string &path)
+// The bytes that `hex` spells, two digits a byte.
+std::string from_hex(const std::string &hex)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        throw std::runtime_error("cannot read " + path);
+    std::string bytes;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+        bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
     }
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
+    return bytes;
 }
 
 // What each row lists, written out by hand: the sample's listing is in
@@ -62,7 +61,7 @@ std::string read_whole(const std::string &path)
 std::string listing_of(const std::string &id)
 {
     if (id == "sample") {
-        return read_whole(std::string(GREMSEL_SOURCE_DIR) + "/examples/listing.txt");
+        return SAMPLE_LISTING;
     }
     if (id == "twenty-five") {
         std::string rows;
@@ -97,7 +96,7 @@ struct outcome_row {
 
 std::vector<outcome_row> read_outcome_rows()
 {
-    std::ifstream in(std::string(GREMSEL_SOURCE_DIR) + "/tests/fixture/outcomes.txt");
+    std::istringstream in(OUTCOME_TABLE);
     std::vector<outcome_row> rows;
     std::string line;
     while (std::getline(in, line)) {
@@ -109,12 +108,16 @@ std::vector<outcome_row> read_outcome_rows()
         std::string size;
         std::string first;
         fields >> row.id >> row.name >> size >> first >> row.state >> row.outcome;
-        row.bytes = std::isdigit(static_cast<unsigned char>(size[0])) != 0
-                        ? std::string(std::stoul(size), '\0')
-                        : read_whole(std::string(GREMSEL_SOURCE_DIR) + "/" + size);
-        for (std::size_t i = 0; first != "-" && 2 * i < first.size(); ++i) {
-            row.bytes[i] = static_cast<char>(std::stoi(first.substr(2 * i, 2), nullptr, 16));
+        if (std::isdigit(static_cast<unsigned char>(size[0])) != 0) {
+            row.bytes = std::string(std::stoul(size), '\0');
+        } else if (size == SAMPLE_FILE_NAME) {
+            row.bytes = from_hex(SAMPLE_FILE_HEX);
+        } else {
+            throw std::runtime_error("tests/fixture/outcomes.txt names a file the cases lack: " +
+                                     size);
         }
+        const std::string start = first == "-" ? "" : from_hex(first);
+        row.bytes.replace(0, start.size(), start);
         rows.push_back(row);
     }
     if (rows.empty()) {

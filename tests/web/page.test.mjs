@@ -878,6 +878,33 @@ chromiumSuite("the page in chromium", (engine) => {
       SPOKEN.en.intro);
   });
 
+  test("without JavaScript the page says so in both languages, and offers nothing that cannot work", async () => {
+    await engine.open();
+    const page = await engine.browser.newPage();
+    try {
+      await page.setJavaScriptEnabled(false);
+      await page.goto(PAGE_URL, { waitUntil: "load" });
+      const seen = await page.evaluate(() => ({
+        notice: [...document.querySelectorAll("noscript p")].map((said) => [said.lang, said.textContent]),
+        shown: [...document.querySelectorAll("#intro, #drop, #choose, .drop-words")]
+          .filter((shown) => shown.getClientRects().length > 0).map((shown) => shown.id || shown.className),
+      }));
+      assert.deepEqual(seen, {
+        notice: [
+          ["en", "This page needs JavaScript to show the high scores. Turn it on for this page, " +
+            "or open the page in another browser."],
+          ["nl", "Deze pagina heeft JavaScript nodig om de topscores te tonen. Zet het aan voor " +
+            "deze pagina, of open de pagina in een andere browser."],
+        ],
+        shown: [],
+      });
+      // With JavaScript, the notice is nowhere.
+      assert.equal(await engine.evaluate(() => document.body.innerText.includes("JavaScript")), false);
+    } finally {
+      await page.close();
+    }
+  });
+
   // A screen reader hears each outcome once: the status line is the one
   // live region the page has, before a pick and after one of each kind.
   test("the status line is the page's one live region", async () => {
@@ -1281,6 +1308,17 @@ chromiumSuite("the page in chromium", (engine) => {
     assert.equal(shown.messages, "");
     assert.equal(shown.status, null);
     assert.deepEqual(await engine.pageErrors(), []);
+  });
+
+  // Chromium may read nothing, and say nothing, of a file removed once it
+  // was picked: fewer bytes than the file had then.
+  test("a read that gives less than the file had when picked says the file is no longer there", async () => {
+    await engine.open(() => {
+      Blob.prototype.arrayBuffer = () => Promise.resolve(new ArrayBuffer(0));
+    });
+    const shown = await pick(engine, scoreFile("MORVAX.TOP", table([[1, 1, "x"]])));
+    assert.deepEqual([shown.note, shown.listing, shown.status],
+      [SPOKEN.en.outcomes.gone, "", null]);
   });
 
   test("the chooser that the button opens lists the file chosen", async () => {
