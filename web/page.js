@@ -40,8 +40,8 @@ const WORDS = {
     fold: "Show what it holds anyway",
     picked: "Chosen file: ",
     found: "Found in the folder: ",
-    others: (n) => (n === "1" ? "The folder holds 1 other file of that name, deeper down."
-      : `The folder holds ${n} other files of that name, deeper down.`),
+    others: (n) => (n === "1" ? "The folder holds 1 other file of that name too."
+      : `The folder holds ${n} other files of that name too.`),
     scores: (n) => [n === "1" ? "1 score listed." : `${n} scores listed.`],
     empty: ["The score file has no scores yet.",
       "Play the game to set a score, then choose the file again."],
@@ -83,8 +83,8 @@ const WORDS = {
     fold: "Toch tonen wat erin staat",
     picked: "Gekozen bestand: ",
     found: "Gevonden in de map: ",
-    others: (n) => (n === "1" ? "Dieper in de map staat nog 1 bestand met die naam."
-      : `Dieper in de map staan nog ${n} bestanden met die naam.`),
+    others: (n) => (n === "1" ? "De map bevat nog 1 ander bestand met die naam."
+      : `De map bevat nog ${n} andere bestanden met die naam.`),
     scores: (n) => [n === "1" ? "1 score getoond." : `${n} scores getoond.`],
     empty: ["Het scorebestand bevat nog geen scores.",
       "Speel het spel om een score te halen en kies het bestand daarna opnieuw."],

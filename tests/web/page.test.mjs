@@ -655,7 +655,7 @@ const SPOKEN = {
         "Chrome, Edge, Firefox or Safari.",
     },
     one_score: "1 score listed.",
-    others: "The folder holds 2 other files of that name, deeper down.",
+    others: "The folder holds 2 other files of that name too.",
   },
   nl: {
     preferred: ["nl-BE", "en-US"],
@@ -696,7 +696,7 @@ const SPOKEN = {
         "Chrome, Edge, Firefox of Safari.",
     },
     one_score: "1 score getoond.",
-    others: "Dieper in de map staan nog 2 bestanden met die naam.",
+    others: "De map bevat nog 2 andere bestanden met die naam.",
   },
 };
 // How many rows each file of tests/fixture/outcomes.txt lists; none for
@@ -1116,6 +1116,11 @@ chromiumSuite("the page in chromium", (engine) => {
           { name: "BACKUP", children: [{ name: "MORVAX.TOP", bytes: OTHER_BYTES }] },
           { name: "MORVAX.TOP", bytes: SAMPLE_BYTES }] }] }] },
     "Found in the folder: GAMES/MORVAX/MORVAX.TOP", SPOKEN.en.others, SAMPLE_LISTING(), null],
+    ["the game's folder with one copy in a folder of its own", { name: "Morvax", children: [
+      { name: "Backup", children: [{ name: "Morvax.Top", bytes: OTHER_BYTES }] },
+      { name: "MORVAX.TOP", bytes: SAMPLE_BYTES }] },
+    "Found in the folder: MORVAX.TOP", "The folder holds 1 other file of that name too.",
+    SAMPLE_LISTING(), null],
     ["a folder with no score file", { name: "Docs", children: [
       { name: "notes", children: [{ name: "MORVAX.TXT", bytes: [0x41] }] }] },
     null, null, "", SPOKEN.en.outcomes.no_score_file_in_folder],
@@ -1399,6 +1404,14 @@ chromiumSuite("the page on a phone", (engine) => {
     assert.deepEqual(await looks(), { touch: false, words: [true, true], border: "dashed" });
     await engine.page.setViewport({ width: PHONE_WIDTH, height: 844, isMobile: true, hasTouch: true });
     assert.deepEqual(await looks(), { touch: true, words: [false, false], border: "none" });
+    // Nor told, of a folder picked, that it could drop one.
+    const folder = join(scratch, "Morvax");
+    mkdirSync(folder, { recursive: true });
+    await engine.evaluate(hideEnds);
+    await engine.upload(folder);
+    await engine.waitFor(pickEnded);
+    assert.equal((await engine.evaluate(readPage)).outcome,
+      "This is a folder, not a file. Choose the file MORVAX.TOP inside it.");
   });
 
   test("the listing is legible, and a long line scrolls clear of the last row", async () => {
