@@ -13,7 +13,7 @@
 // the sample listed in Chromium.
 import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
-import { chmodSync, mkdirSync, mkdtempSync, readFileSync, rmSync, truncateSync, writeFileSync } from "node:fs";
+import { chmodSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, truncateSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { connect, createServer } from "node:net";
 import { tmpdir } from "node:os";
@@ -83,6 +83,16 @@ function scoreFile(name, bytes) {
   }
   return path;
 }
+
+// A folder to pick as a file. Chromium gives it the size the file system
+// gives a folder, which the page takes for a folder's when it is a whole
+// number of 4 KiB blocks, as on ext4 (a removed file is judged by the same
+// size); where the file system gives another (tmpfs, btrfs), its pick
+// cannot be told from a removed file's.
+const PICKED_FOLDER = join(scratch, "Morvax");
+mkdirSync(PICKED_FOLDER);
+const FOLDER_PICK_SKIP = statSync(PICKED_FOLDER).size % 4096 === 0 && statSync(PICKED_FOLDER).size > 0
+  ? false : `a folder on this file system has a size of ${statSync(PICKED_FOLDER).size}, not a whole number of 4 KiB blocks`;
 
 // A port on the loopback that no one listens on now.
 function freePort() {
@@ -1035,12 +1045,10 @@ chromiumSuite("the page in chromium", (engine) => {
     assert.doesNotMatch(JSON.stringify(tree), /No file chosen/);
   });
 
-  test("a folder picked is said to be one, in the page's words, and named nowhere", async () => {
+  test("a folder picked is said to be one, in the page's words, and named nowhere", { skip: FOLDER_PICK_SKIP }, async () => {
     await engine.open();
-    const folder = join(scratch, "Morvax");
-    mkdirSync(folder, { recursive: true });
     await engine.evaluate(hideEnds);
-    await engine.upload(folder);
+    await engine.upload(PICKED_FOLDER);
     await engine.waitFor(pickEnded);
     const shown = await engine.evaluate(readPage);
     assert.deepEqual([shown.note, shown.outcome, shown.picked, shown.messages, shown.status],
@@ -1404,11 +1412,13 @@ chromiumSuite("the page on a phone", (engine) => {
     assert.deepEqual(await looks(), { touch: false, words: [true, true], border: "dashed" });
     await engine.page.setViewport({ width: PHONE_WIDTH, height: 844, isMobile: true, hasTouch: true });
     assert.deepEqual(await looks(), { touch: true, words: [false, false], border: "none" });
-    // Nor told, of a folder picked, that it could drop one.
-    const folder = join(scratch, "Morvax");
-    mkdirSync(folder, { recursive: true });
+  });
+
+  test("a touch screen is not told, of a folder picked, that it could drop one", { skip: FOLDER_PICK_SKIP }, async () => {
+    await engine.open();
+    await engine.page.setViewport({ width: PHONE_WIDTH, height: 844, isMobile: true, hasTouch: true });
     await engine.evaluate(hideEnds);
-    await engine.upload(folder);
+    await engine.upload(PICKED_FOLDER);
     await engine.waitFor(pickEnded);
     assert.equal((await engine.evaluate(readPage)).outcome,
       "This is a folder, not a file. Choose the file MORVAX.TOP inside it.");
