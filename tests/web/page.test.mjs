@@ -277,6 +277,7 @@ class PuppeteerEngine {
   }
 
   async openUnready(...before) {
+    this.opened = true;
     await this.page?.close();
     this.page = await this.browser.newPage();
     this.requests = [];
@@ -397,6 +398,7 @@ class WebKitEngine {
     if (before.length > 0) {
       return false;
     }
+    this.opened = true;
     await this.driver.get(PAGE_URL);
     await this.evaluate(watchPage);
     await this.waitFor(isReady);
@@ -445,6 +447,12 @@ class WebKitEngine {
 // met no error.
 function checkEveryPage(engine) {
   afterEach(async () => {
+    // Only after a test that opened a page: Node.js 18 runs the hooks of
+    // the tests a name pattern leaves out too.
+    if (!engine.opened) {
+      return;
+    }
+    engine.opened = false;
     assert.deepEqual(await engine.resources(), [], "requests");
     assert.deepEqual(await engine.pageErrors(), [], "page errors");
   });
