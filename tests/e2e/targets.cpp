@@ -292,7 +292,8 @@ const char *reason_to_skip(const e2e_case &c)
         return "no signal-thread hold built for this machine holds newcons back";
     }
     if (needs(c, ability::made_locale) && !has_program_interpreter(program().executable)) {
-        return "a static program's C library, musl, knows no code set but UTF-8";
+        return "a program with no ELF interpreter (a static one, on musl, which knows no code "
+               "set but UTF-8) reads no locale made here for glibc";
     }
     if (needs(c, ability::read_permission) && geteuid() == 0) {
         return "permissions do not stop root from reading";
