@@ -38,11 +38,22 @@ elseif(WIN32)
   gremsel_install_crlf_text("${PROJECT_SOURCE_DIR}/format/morvax_top.ksy" . morvax_top.ksy)
   # The browser edition's page, always: where Smart App Control blocks an
   # unsigned program, the page still lists the table. It comes from the
-  # web-page build (cmake --workflow --preset web-page).
-  set(GREMSEL_WEB_PAGE "${PROJECT_SOURCE_DIR}/build-web-page/gremsel.html" CACHE FILEPATH
+  # web-page build (cmake --workflow --preset web-page), which the package
+  # step runs itself when it has not run yet, so that the Windows workflow
+  # packages alone; only then does it need the page's packages.
+  set(gremsel_own_page "${PROJECT_SOURCE_DIR}/build-web-page/gremsel.html")
+  set(GREMSEL_WEB_PAGE "${gremsel_own_page}" CACHE FILEPATH
     "gremsel.html to put in the Windows download")
-  if(NOT EXISTS "${GREMSEL_WEB_PAGE}")
-    message(STATUS "gremsel: no ${GREMSEL_WEB_PAGE} yet: build it (cmake --workflow --preset web-page) before the Windows download is packaged")
+  if(GREMSEL_WEB_PAGE STREQUAL gremsel_own_page)
+    install(CODE "
+      if(NOT EXISTS \"${GREMSEL_WEB_PAGE}\")
+        message(STATUS \"gremsel: building the page for the Windows download: cmake --workflow --preset web-page\")
+        execute_process(COMMAND \"${CMAKE_COMMAND}\" --workflow --preset web-page
+          WORKING_DIRECTORY \"${PROJECT_SOURCE_DIR}\" RESULT_VARIABLE built)
+        if(NOT built EQUAL 0)
+          message(FATAL_ERROR \"gremsel: the page for the Windows download did not build\")
+        endif()
+      endif()")
   endif()
   install(FILES "${GREMSEL_WEB_PAGE}" DESTINATION .)
 else()
