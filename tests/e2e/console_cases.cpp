@@ -154,6 +154,15 @@ std::vector<e2e_case> console_cases()
                            0},
                           "explorer"),
                   "nl_NL.UTF-8"),
+        // A read that fails after the open says all there is: the file is
+        // where it belongs, and what it holds is unknown.
+        meeting(waiting({"ExplorerStartReadFailureSaysNoMore",
+                         {file("MORVAX.TOP", OTHER)},
+                         READ_FAILURE + KEY_PROMPT_ROW,
+                         "",
+                         1},
+                        "explorer"),
+                "read-error"),
         // A folder where the file belongs is named as one.
         waiting({"ExplorerStartFolderSaysSo",
                  {directory("MORVAX.TOP")},
