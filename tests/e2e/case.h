@@ -92,6 +92,23 @@ enum class ability {
     fifo,
 };
 
+// The faults a case can meet: FAULTS in targets.cpp has a row for each,
+// which says who makes it on each target and how the makers spell it.
+enum class fault {
+    none,
+    disk_full,
+    short_write,
+    write_error,
+    stdout_closed,
+    read_error,
+    line_end_write_error,
+    late_read_error,
+    close_io_error,
+    close_no_space,
+    dos_1,
+    signal_thread_late,
+};
+
 struct e2e_case {
     std::string title;
     std::vector<dir_entry> entries;
@@ -101,7 +118,7 @@ struct e2e_case {
     std::vector<std::string> args = {};
     output_to out = output_to::capture;
     std::vector<ability> needs{};
-    std::string meets{};  // the name of a fault in FAULTS, when set
+    fault meets = fault::none;
     std::string locale{}; // LC_ALL for the run, when set
     // How the program is started, when not from a shell or a script as
     // every other case (GREMSEL_TEST_START): the wine launcher starts it on
@@ -149,9 +166,9 @@ inline bool needs(const e2e_case &c, ability what)
     return std::find(c.needs.begin(), c.needs.end(), what) != c.needs.end();
 }
 
-inline e2e_case meeting(e2e_case c, const char *fault)
+inline e2e_case meeting(e2e_case c, fault what)
 {
-    c.meets = fault;
+    c.meets = what;
     return c;
 }
 

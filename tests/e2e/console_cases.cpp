@@ -85,7 +85,7 @@ std::vector<e2e_case> console_cases()
                          "",
                          0},
                         "explorer", "ctrl-c-event"),
-                "signal-thread-late"),
+                fault::signal_thread_late),
         // On a console of its own the run waits for a key, so that what it said
         // stays on screen; anywhere else it ends at once, as always.
         // The prompt speaks the user's language (wine takes it from LC_ALL)
@@ -162,7 +162,7 @@ std::vector<e2e_case> console_cases()
                          "",
                          1},
                         "explorer"),
-                "read-error"),
+                fault::read_error),
         // A folder where the file belongs is named as one.
         waiting({"ExplorerStartFolderSaysSo",
                  {directory("MORVAX.TOP")},

@@ -11,35 +11,37 @@ namespace e2e {
 std::vector<e2e_case> fault_cases()
 {
     std::vector<e2e_case> cases = {
-        meeting({"ReadFailure", {file("MORVAX.TOP", SAMPLE)}, "", READ_FAILURE, 1}, "read-error"),
+        meeting({"ReadFailure", {file("MORVAX.TOP", SAMPLE)}, "", READ_FAILURE, 1},
+                fault::read_error),
         meeting({"ReadFailureAfterPartOfRecord", {file("MORVAX.TOP", SAMPLE)}, "", READ_FAILURE, 1},
-                "late-read-error"),
-        meeting({"StdoutFull", {file("MORVAX.TOP", SAMPLE)}, "", WRITE_FAILURE, 1}, "disk-full"),
+                fault::late_read_error),
+        meeting({"StdoutFull", {file("MORVAX.TOP", SAMPLE)}, "", WRITE_FAILURE, 1},
+                fault::disk_full),
         meeting({"StdoutFullEmptyTable", {file("MORVAX.TOP", build_table({}))}, "", "", 0},
-                "disk-full"),
+                fault::disk_full),
         cut_short(meeting(
             {"StdoutNearlyFull", {file("MORVAX.TOP", SAMPLE)}, SAMPLE_OUT, WRITE_FAILURE, 1},
-            "short-write")),
+            fault::short_write)),
         cut_short(meeting(
             {"LineEndWriteFailure", {file("MORVAX.TOP", SAMPLE)}, SAMPLE_OUT, WRITE_FAILURE, 1},
-            "line-end-write-error")),
+            fault::line_end_write_error)),
         meeting({"StdoutWriteError", {file("MORVAX.TOP", SAMPLE)}, "", WRITE_FAILURE, 1},
-                "write-error"),
+                fault::write_error),
         on_terminal(
             meeting({"TerminalWriteError", {file("MORVAX.TOP", SAMPLE)}, "", WRITE_FAILURE, 1},
-                    "write-error"),
+                    fault::write_error),
             "C.UTF-8"),
         // The score file then opens as descriptor 0, which is a descriptor too.
         requiring({"StdinClosed", {file("MORVAX.TOP", SAMPLE)}, SAMPLE_OUT, "", 0},
                   ability::closed_stdin),
         meeting({"StdoutClosed", {file("MORVAX.TOP", SAMPLE)}, "", WRITE_FAILURE, 1},
-                "stdout-closed"),
+                fault::stdout_closed),
         meeting({"StdoutCloseIoError", {file("MORVAX.TOP", SAMPLE)}, SAMPLE_OUT, WRITE_FAILURE, 1},
-                "close-io-error"),
+                fault::close_io_error),
         meeting({"StdoutCloseNoSpace", {file("MORVAX.TOP", SAMPLE)}, SAMPLE_OUT, WRITE_FAILURE, 1},
-                "close-no-space"),
+                fault::close_no_space),
         meeting({"StdoutClosedEmptyTable", {file("MORVAX.TOP", build_table({}))}, "", "", 0},
-                "stdout-closed"),
+                fault::stdout_closed),
     };
     return cases;
 }

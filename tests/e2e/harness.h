@@ -41,8 +41,9 @@ constexpr std::size_t TARGET_COUNT = 4;
 // What the program under test was built for, told by its name.
 target program_target();
 
-// Whether `name` is a fault of the FAULTS table.
-bool is_fault(const std::string &name);
+// How the makers spell the fault, from its row of the FAULTS table;
+// nullptr for one the table lacks.
+const char *fault_name(fault what);
 
 // Whether the program's launcher, rather than this test, makes the case's
 // fault.

@@ -20,7 +20,7 @@ std::vector<e2e_case> old_cpu_cases()
         // status reaches it; but the program ends, where it would run on into
         // its message as code.
         meeting(on_cpu({"Cpu8086OnDos1Ends", {file("MORVAX.TOP", SAMPLE)}, "", "", 0}, "8086"),
-                "dos-1"),
+                fault::dos_1),
     };
     return cases;
 }

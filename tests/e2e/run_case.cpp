@@ -137,9 +137,9 @@ fs::path locales_of(const fs::path &work)
         _exit(126);
     }
     const bool host_fault = !launcher_makes_fault(c);
-    if (host_fault || c.meets.empty()) {
+    if (host_fault || c.meets == fault::none) {
         (void)unsetenv("GREMSEL_TEST_FAULT");
-    } else if (setenv("GREMSEL_TEST_FAULT", c.meets.c_str(), 1) != 0) {
+    } else if (setenv("GREMSEL_TEST_FAULT", fault_name(c.meets), 1) != 0) {
         _exit(126);
     }
     if (c.start.empty()) {
@@ -170,7 +170,7 @@ fs::path locales_of(const fs::path &work)
     const int in_fd = open("/dev/null", O_RDONLY);
     int out_fd = terminal_fd;
     if (out_fd < 0) {
-        out_fd = host_fault && c.meets == "disk-full"
+        out_fd = host_fault && c.meets == fault::disk_full
                      ? open("/dev/full", O_WRONLY)
                      : open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     }
@@ -185,7 +185,7 @@ fs::path locales_of(const fs::path &work)
             close(fd);
         }
     }
-    if (host_fault && c.meets == "stdout-closed") {
+    if (host_fault && c.meets == fault::stdout_closed) {
         close(STDOUT_FILENO);
     }
     if (needs(c, ability::closed_stdin)) {
@@ -278,7 +278,7 @@ std::string without_launcher_notes(const std::string &err)
 // A terminal that has hung up fails every write with EIO.
 bool hangs_up(const e2e_case &c)
 {
-    return c.meets == "write-error" && !launcher_makes_fault(c);
+    return c.meets == fault::write_error && !launcher_makes_fault(c);
 }
 
 bool uses_terminal(const e2e_case &c)
@@ -471,7 +471,8 @@ class EndToEnd : public ::testing::TestWithParam<e2e_case> {};
 TEST_P(EndToEnd, Run)
 {
     const e2e_case &c = GetParam();
-    ASSERT_TRUE(c.meets.empty() || is_fault(c.meets)) << "no such fault: " << c.meets;
+    ASSERT_TRUE(c.meets == fault::none || fault_name(c.meets) != nullptr)
+        << "no row in FAULTS for the fault of " << c.title;
     if (const char *reason = reason_to_skip(c)) {
         GTEST_SKIP() << reason;
     }
@@ -496,7 +497,7 @@ TEST_P(EndToEnd, Run)
             files.push_back(shot);
         }
     }
-    if (c.meets == "read-error" && !launcher_makes_fault(c)) {
+    if (c.meets == fault::read_error && !launcher_makes_fault(c)) {
         // A file whose read fails: the kernel refuses to read this process's
         // memory at offset 0.
         fs::remove(work / "MORVAX.TOP");

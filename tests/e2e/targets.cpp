@@ -70,6 +70,7 @@ namespace {
 enum class maker { host, launcher, launcher_on_terminal, nobody };
 
 struct fault_row {
+    fault what;
     const char *name; // as the launchers and the interposer take it
     maker by[TARGET_COUNT];
     const char *why_nobody;
@@ -83,42 +84,51 @@ constexpr maker NOBODY = maker::nobody;
 // The faults a case can meet (its `meets`).
 // clang-format off
 constexpr fault_row FAULTS[] = {
+    // Its makers, a column each: posix, windows, dos, wasi.
     // The listing cannot be written: the disk takes nothing.
-    //                   posix     windows      dos       wasi
-    {"disk-full",       {HOST,     HOST,        LAUNCHER, LAUNCHER}, nullptr},
+    {fault::disk_full, "disk-full",
+     {HOST,     HOST,        LAUNCHER, LAUNCHER}, nullptr},
     // The disk takes only part of each write: it is nearly full.
-    {"short-write",     {NOBODY,   NOBODY,      LAUNCHER, NOBODY},
+    {fault::short_write, "short-write",
+     {NOBODY,   NOBODY,      LAUNCHER, NOBODY},
      "only DOS's write, through RUNCASE, takes fewer bytes than asked; a POSIX write that "
      "does is retried, not failed"},
     // A write to standard output fails with an error.
-    {"write-error",     {HOST,     ON_TERMINAL, LAUNCHER, LAUNCHER}, nullptr},
+    {fault::write_error, "write-error",
+     {HOST,     ON_TERMINAL, LAUNCHER, LAUNCHER}, nullptr},
     // Standard output is closed when the program starts.
-    {"stdout-closed",   {HOST,     HOST,        LAUNCHER, LAUNCHER}, nullptr},
+    {fault::stdout_closed, "stdout-closed",
+     {HOST,     HOST,        LAUNCHER, LAUNCHER}, nullptr},
     // Reading the score file fails.
-    {"read-error",      {HOST,     HOST,        LAUNCHER, LAUNCHER}, nullptr},
+    {fault::read_error, "read-error",
+     {HOST,     HOST,        LAUNCHER, LAUNCHER}, nullptr},
     // A write of a line end alone fails as on a full disk: only a writer
     // that writes the line end apart from the text meets it (DOS's).
-    {"line-end-write-error",
-                        {NOBODY,   NOBODY,      LAUNCHER, NOBODY},
+    {fault::line_end_write_error, "line-end-write-error",
+     {NOBODY,   NOBODY,      LAUNCHER, NOBODY},
      "only RUNCASE can fail the write of a line end alone"},
     // The first read of the score file delivers part, the next fails.
-    {"late-read-error", {NOBODY,   NOBODY,      LAUNCHER, LAUNCHER},
+    {fault::late_read_error, "late-read-error",
+     {NOBODY,   NOBODY,      LAUNCHER, LAUNCHER},
      "only the DOS and WASI launchers fail a read after part of the record"},
     // Closing standard output fails once all was written, as on NFS or a
     // full quota, where the data goes out only then.
-    {"close-io-error",  {LAUNCHER, NOBODY,      NOBODY,   LAUNCHER},
+    {fault::close_io_error, "close-io-error",
+     {LAUNCHER, NOBODY,      NOBODY,   LAUNCHER},
      "only the POSIX interposer and the WASI launcher fail the close of standard output"},
-    {"close-no-space",  {LAUNCHER, NOBODY,      NOBODY,   LAUNCHER},
+    {fault::close_no_space, "close-no-space",
+     {LAUNCHER, NOBODY,      NOBODY,   LAUNCHER},
      "only the POSIX interposer and the WASI launcher fail the close of standard output"},
     // DOS 1, whose calls stop at 2Eh: a handle call or 4Ch returns at once
     // with AL 0 and does nothing.
-    {"dos-1",           {NOBODY,   NOBODY,      LAUNCHER, NOBODY},
+    {fault::dos_1, "dos-1",
+     {NOBODY,   NOBODY,      LAUNCHER, NOBODY},
      "only the DOS program is run on DOS 1"},
     // The thread that runs the handler of newcons, which started the
     // program as Explorer does, for the signal it sent, starts only as
     // newcons ends: the order a loaded machine may give.
-    {"signal-thread-late",
-                        {NOBODY,   LAUNCHER,    NOBODY,   NOBODY},
+    {fault::signal_thread_late, "signal-thread-late",
+     {NOBODY,   LAUNCHER,    NOBODY,   NOBODY},
      "only newcons, under wine, sends a console signal"},
 };
 // clang-format on
@@ -184,10 +194,10 @@ target program_target()
 
 namespace {
 
-const fault_row *find_fault(const std::string &name)
+const fault_row *find_fault(fault what)
 {
     for (const fault_row &row : FAULTS) {
-        if (name == row.name) {
+        if (what == row.what) {
             return &row;
         }
     }
@@ -258,9 +268,10 @@ bool has_program_interpreter(const std::string &path)
 
 } // namespace
 
-bool is_fault(const std::string &name)
+const char *fault_name(fault what)
 {
-    return find_fault(name) != nullptr;
+    const fault_row *row = find_fault(what);
+    return row != nullptr ? row->name : nullptr;
 }
 
 const char *reason_to_skip(const e2e_case &c)
@@ -273,22 +284,23 @@ const char *reason_to_skip(const e2e_case &c)
             }
         }
     }
-    const fault_row *fault = find_fault(c.meets);
+    const fault_row *row = find_fault(c.meets);
     const maker by = fault_maker(c);
-    if (fault != nullptr && by == maker::nobody) {
-        return fault->why_nobody;
+    if (row != nullptr && by == maker::nobody) {
+        return row->why_nobody;
     }
-    if (by == maker::host && c.meets == "disk-full" && !fs::exists("/dev/full")) {
+    if (by == maker::host && c.meets == fault::disk_full && !fs::exists("/dev/full")) {
         return "no /dev/full to write to";
     }
-    if (by == maker::host && c.meets == "read-error" && !fs::exists("/proc/self/mem")) {
+    if (by == maker::host && c.meets == fault::read_error && !fs::exists("/proc/self/mem")) {
         return "no /proc/self/mem to fail a read with";
     }
     if (by == maker::launcher && program_target() == target::posix &&
         program().interposer.empty()) {
         return "no interposer built for this program's machine fails its close";
     }
-    if (by == maker::launcher && c.meets == "signal-thread-late" && program().signal_hold.empty()) {
+    if (by == maker::launcher && c.meets == fault::signal_thread_late &&
+        program().signal_hold.empty()) {
         return "no signal-thread hold built for this machine holds newcons back";
     }
     if (needs(c, ability::made_locale) && !has_program_interpreter(program().executable)) {
