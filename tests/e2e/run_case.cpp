@@ -466,6 +466,18 @@ void check_output(const fs::path &base, const e2e_case &c, const std::string &ou
     }
 }
 
+// A status the program never ends with, but a run that never reached it
+// does: 126 and 127, as a shell reports a command it could not execute or
+// find (and this harness's child, when it cannot set up the run); 125, a
+// launcher that refuses what the case asks of it.
+bool is_harness_failure(int status)
+{
+    constexpr int LAUNCHER_REFUSED = 125;
+    constexpr int NOT_EXECUTABLE = 126;
+    constexpr int NOT_FOUND = 127;
+    return status == LAUNCHER_REFUSED || status == NOT_EXECUTABLE || status == NOT_FOUND;
+}
+
 class EndToEnd : public ::testing::TestWithParam<e2e_case> {};
 
 TEST_P(EndToEnd, Run)
@@ -520,6 +532,12 @@ TEST_P(EndToEnd, Run)
 
     const run_result result = run_program(base, work, c);
     fs::permissions(work, fs::perms::owner_all);
+    if (is_harness_failure(result.status) && result.status != c.expected_status) {
+        fs::remove_all(base);
+        FAIL() << "the harness could not run "
+               << (program().launcher.empty() ? program().executable : program().launcher)
+               << " for this case (status " << result.status << "): " << result.err;
+    }
     if (lease) {
         EXPECT_TRUE(lease->broken()) << "no open of the program broke the lease";
     }
