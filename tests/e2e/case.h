@@ -124,7 +124,7 @@ struct e2e_case {
     // every other case (GREMSEL_TEST_START): the wine launcher starts it on
     // a console of its own, which closes when it ends, through newcons.exe,
     // which reports the screen as standard output when the program waits
-    // for a key. See tests/windows/newconsole.cpp for each way:
+    // for a key. See tests/windows/newcons.cpp for each way:
     //   explorer     a double click: the console's streams, and the program waits
     //   output-file  the console's input, standard output and error to files
     //   stdout-file  the console's input and standard error, standard output to a file

@@ -60,7 +60,7 @@ namespace {
 // below spells it; each maker takes the names of its column:
 //   posix    tests/posix/interposer.cpp, at the program's close
 //   windows  tests/windows/launcher, through wincase.exe
-//            (tests/windows/runcase.cpp), on a terminal only; or, for
+//            (tests/windows/wincase.cpp), on a terminal only; or, for
 //            signal-thread-late, by preloading
 //            tests/posix/signal_thread_hold.cpp into newcons.exe
 //   dos      tests/dos/launcher, through RUNCASE.COM's /F:
