@@ -25,7 +25,7 @@ elseif(APPLE AND GREMSEL_MACOS_PROGRAM)
   # page, a README of its own, the licence and the file's description.
   install(PROGRAMS "${GREMSEL_MACOS_PROGRAM}" DESTINATION .)
   configure_file(packaging/macos/README.txt README.txt @ONLY)
-  install(FILES man/gremsel.1 "${PROJECT_BINARY_DIR}/README.txt" DESTINATION .)
+  install(FILES "${PROJECT_BINARY_DIR}/gremsel.1" "${PROJECT_BINARY_DIR}/README.txt" DESTINATION .)
   install(FILES LICENSE DESTINATION . RENAME LICENSE.txt)
   install(FILES format/morvax_top.ksy DESTINATION .)
 elseif(WIN32)
@@ -75,13 +75,13 @@ else()
       install(FILES "${source}" DESTINATION "${destination}" RENAME "${installed_name}" ${ARGN})
     endif()
   endfunction()
-  gremsel_install_gzipped("${PROJECT_SOURCE_DIR}/man/gremsel.1" "${CMAKE_INSTALL_MANDIR}/man1" gremsel.1)
+  gremsel_install_gzipped("${PROJECT_BINARY_DIR}/gremsel.1" "${CMAKE_INSTALL_MANDIR}/man1" gremsel.1)
   install(FILES format/morvax_top.ksy DESTINATION ${CMAKE_INSTALL_DOCDIR})
   # A plain install, and the static program's tarball, carry the licence;
   # the Debian package carries Debian's copyright file in its place and a
   # changelog in Debian's format, which no other system wants.
   install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT licence)
-  gremsel_install_gzipped("${PROJECT_SOURCE_DIR}/packaging/changelog" "${CMAKE_INSTALL_DOCDIR}" changelog
+  gremsel_install_gzipped("${PROJECT_BINARY_DIR}/changelog" "${CMAKE_INSTALL_DOCDIR}" changelog
     COMPONENT debian EXCLUDE_FROM_ALL)
   install(FILES packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR}
     COMPONENT debian EXCLUDE_FROM_ALL)

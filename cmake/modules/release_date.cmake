@@ -1,0 +1,31 @@
+# GREMSEL_RELEASE_DATE (YYYY-MM-DD) as the manual page dates itself
+# (GREMSEL_RELEASE_MONTH: "December 2026") and as a Debian changelog entry
+# does (GREMSEL_RELEASE_RFC2822: "Tue, 22 Dec 2026 12:00:00 +0000"), and the
+# pages made with them.
+if(NOT GREMSEL_RELEASE_DATE MATCHES "^([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])$")
+  message(FATAL_ERROR "GREMSEL_RELEASE_DATE must be YYYY-MM-DD, not '${GREMSEL_RELEASE_DATE}'")
+endif()
+set(year "${CMAKE_MATCH_1}")
+math(EXPR month "1${CMAKE_MATCH_2} - 100")
+math(EXPR day "1${CMAKE_MATCH_3} - 100")
+set(month_names January February March April May June July August September October November
+  December)
+math(EXPR month_index "${month} - 1")
+list(GET month_names ${month_index} month_name)
+string(SUBSTRING "${month_name}" 0 3 month_short)
+# The day of the week by Sakamoto's method: 0 is a Sunday.
+set(month_offsets 0 3 2 5 0 3 5 1 4 6 2 4)
+list(GET month_offsets ${month_index} offset)
+set(counted_year ${year})
+if(month LESS 3)
+  math(EXPR counted_year "${year} - 1")
+endif()
+math(EXPR weekday
+  "(${counted_year} + ${counted_year} / 4 - ${counted_year} / 100 + ${counted_year} / 400 + ${offset} + ${day}) % 7")
+set(weekday_names Sun Mon Tue Wed Thu Fri Sat)
+list(GET weekday_names ${weekday} weekday_name)
+set(GREMSEL_RELEASE_MONTH "${month_name} ${year}")
+set(GREMSEL_RELEASE_RFC2822 "${weekday_name}, ${day} ${month_short} ${year} 12:00:00 +0000")
+
+configure_file(man/gremsel.1.in "${PROJECT_BINARY_DIR}/gremsel.1" @ONLY)
+configure_file(packaging/changelog.in "${PROJECT_BINARY_DIR}/changelog" @ONLY)
