@@ -45,9 +45,9 @@ target program_target();
 // nullptr for one the table lacks.
 const char *fault_name(fault what);
 
-// Whether the program's launcher, rather than this test, makes the case's
-// fault.
-bool launcher_makes_fault(const e2e_case &c);
+// Whether the target's own test tool (the interposer on POSIX, the launcher
+// elsewhere), rather than this harness, makes the case's fault.
+bool tool_makes_fault(const e2e_case &c);
 
 // Why a case cannot run against this program, or nullptr when it can: what
 // its target lacks, then what this machine does.

@@ -136,8 +136,8 @@ fs::path locales_of(const fs::path &work)
     if (needs(c, ability::made_locale) && setenv("LOCPATH", locales_of(work).c_str(), 1) != 0) {
         _exit(126);
     }
-    const bool host_fault = !launcher_makes_fault(c);
-    if (host_fault || c.meets == fault::none) {
+    const bool harness_fault = !tool_makes_fault(c);
+    if (harness_fault || c.meets == fault::none) {
         (void)unsetenv("GREMSEL_TEST_FAULT");
     } else if (setenv("GREMSEL_TEST_FAULT", fault_name(c.meets), 1) != 0) {
         _exit(126);
@@ -170,7 +170,7 @@ fs::path locales_of(const fs::path &work)
     const int in_fd = open("/dev/null", O_RDONLY);
     int out_fd = terminal_fd;
     if (out_fd < 0) {
-        out_fd = host_fault && c.meets == fault::disk_full
+        out_fd = harness_fault && c.meets == fault::disk_full
                      ? open("/dev/full", O_WRONLY)
                      : open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     }
@@ -185,7 +185,7 @@ fs::path locales_of(const fs::path &work)
             close(fd);
         }
     }
-    if (host_fault && c.meets == fault::stdout_closed) {
+    if (harness_fault && c.meets == fault::stdout_closed) {
         close(STDOUT_FILENO);
     }
     if (needs(c, ability::closed_stdin)) {
@@ -278,7 +278,7 @@ std::string without_launcher_notes(const std::string &err)
 // A terminal that has hung up fails every write with EIO.
 bool hangs_up(const e2e_case &c)
 {
-    return c.meets == fault::write_error && !launcher_makes_fault(c);
+    return c.meets == fault::write_error && !tool_makes_fault(c);
 }
 
 bool uses_terminal(const e2e_case &c)
@@ -509,7 +509,7 @@ TEST_P(EndToEnd, Run)
             files.push_back(shot);
         }
     }
-    if (c.meets == fault::read_error && !launcher_makes_fault(c)) {
+    if (c.meets == fault::read_error && !tool_makes_fault(c)) {
         // A file whose read fails: the kernel refuses to read this process's
         // memory at offset 0.
         fs::remove(work / "MORVAX.TOP");

@@ -53,11 +53,13 @@ std::string with_line_ends(const std::string &text)
 
 namespace {
 
-// Who makes a fault for a run of each target. The host, this harness, makes
-// it around the run (run_case.cpp): /dev/full, a terminal that has hung up,
-// a closed descriptor, /proc/self/mem in the score file's place. A launcher
-// makes it from GREMSEL_TEST_FAULT, which holds the fault's name as FAULTS
-// below spells it; each maker takes the names of its column:
+// Who makes a fault for a run of each target. The harness makes it around
+// the run (run_case.cpp): /dev/full, a terminal that has hung up, a closed
+// descriptor, /proc/self/mem in the score file's place. The target's own
+// test tool (the interposer preloaded into a POSIX program, the launcher of
+// the others) makes it from GREMSEL_TEST_FAULT, which holds the fault's name
+// as FAULTS below spells it; each tool takes the names of its column
+// (tool_on_terminal: the tool on a terminal, the harness elsewhere):
 //   posix    tests/posix/interposer.cpp, at the program's close
 //   windows  tests/windows/launcher, through wincase.exe
 //            (tests/windows/wincase.cpp), on a terminal only; or, for
@@ -67,7 +69,7 @@ namespace {
 //            (tests/dos/runcase.cpp), or RUN86.COM's /1 for dos-1
 //   wasi     tests/wasi/run.mjs, at the program's WASI calls
 // A name new here must be added to the makers of its column.
-enum class maker { host, launcher, launcher_on_terminal, nobody };
+enum class maker { harness, tool, tool_on_terminal, nobody };
 
 struct fault_row {
     fault what;
@@ -76,59 +78,59 @@ struct fault_row {
     const char *why_nobody;
 };
 
-constexpr maker HOST = maker::host;
-constexpr maker LAUNCHER = maker::launcher;
-constexpr maker ON_TERMINAL = maker::launcher_on_terminal;
+constexpr maker HARNESS = maker::harness;
+constexpr maker TOOL = maker::tool;
+constexpr maker ON_TERMINAL = maker::tool_on_terminal;
 constexpr maker NOBODY = maker::nobody;
 
 // The faults a case can meet (its `meets`).
 // clang-format off
 constexpr fault_row FAULTS[] = {
-    // Its makers, a column each: posix, windows, dos, wasi.
+    // A maker per target, in this order: posix, windows, dos, wasi.
     // The listing cannot be written: the disk takes nothing.
     {fault::disk_full, "disk-full",
-     {HOST,     HOST,        LAUNCHER, LAUNCHER}, nullptr},
+     {HARNESS,     HARNESS,     TOOL,        TOOL}, nullptr},
     // The disk takes only part of each write: it is nearly full.
     {fault::short_write, "short-write",
-     {NOBODY,   NOBODY,      LAUNCHER, NOBODY},
+     {NOBODY,      NOBODY,      TOOL,        NOBODY},
      "only DOS's write, through RUNCASE, takes fewer bytes than asked; a POSIX write that "
      "does is retried, not failed"},
     // A write to standard output fails with an error.
     {fault::write_error, "write-error",
-     {HOST,     ON_TERMINAL, LAUNCHER, LAUNCHER}, nullptr},
+     {HARNESS,     ON_TERMINAL, TOOL,        TOOL}, nullptr},
     // Standard output is closed when the program starts.
     {fault::stdout_closed, "stdout-closed",
-     {HOST,     HOST,        LAUNCHER, LAUNCHER}, nullptr},
+     {HARNESS,     HARNESS,     TOOL,        TOOL}, nullptr},
     // Reading the score file fails.
     {fault::read_error, "read-error",
-     {HOST,     HOST,        LAUNCHER, LAUNCHER}, nullptr},
+     {HARNESS,     HARNESS,     TOOL,        TOOL}, nullptr},
     // A write of a line end alone fails as on a full disk: only a writer
     // that writes the line end apart from the text meets it (DOS's).
     {fault::line_end_write_error, "line-end-write-error",
-     {NOBODY,   NOBODY,      LAUNCHER, NOBODY},
+     {NOBODY,      NOBODY,      TOOL,        NOBODY},
      "only RUNCASE can fail the write of a line end alone"},
     // The first read of the score file delivers part, the next fails.
     {fault::late_read_error, "late-read-error",
-     {NOBODY,   NOBODY,      LAUNCHER, LAUNCHER},
+     {NOBODY,      NOBODY,      TOOL,        TOOL},
      "only the DOS and WASI launchers fail a read after part of the record"},
     // Closing standard output fails once all was written, as on NFS or a
     // full quota, where the data goes out only then.
     {fault::close_io_error, "close-io-error",
-     {LAUNCHER, NOBODY,      NOBODY,   LAUNCHER},
+     {TOOL,        NOBODY,      NOBODY,      TOOL},
      "only the POSIX interposer and the WASI launcher fail the close of standard output"},
     {fault::close_no_space, "close-no-space",
-     {LAUNCHER, NOBODY,      NOBODY,   LAUNCHER},
+     {TOOL,        NOBODY,      NOBODY,      TOOL},
      "only the POSIX interposer and the WASI launcher fail the close of standard output"},
     // DOS 1, whose calls stop at 2Eh: a handle call or 4Ch returns at once
     // with AL 0 and does nothing.
     {fault::dos_1, "dos-1",
-     {NOBODY,   NOBODY,      LAUNCHER, NOBODY},
+     {NOBODY,      NOBODY,      TOOL,        NOBODY},
      "only the DOS program is run on DOS 1"},
     // The thread that runs the handler of newcons, which started the
     // program as Explorer does, for the signal it sent, starts only as
     // newcons ends: the order a loaded machine may give.
     {fault::signal_thread_late, "signal-thread-late",
-     {NOBODY,   LAUNCHER,    NOBODY,   NOBODY},
+     {NOBODY,      TOOL,        NOBODY,      NOBODY},
      "only newcons, under wine, sends a console signal"},
 };
 // clang-format on
@@ -211,17 +213,17 @@ maker fault_maker(const e2e_case &c)
         return maker::nobody;
     }
     const maker by = row->by[static_cast<std::size_t>(program_target())];
-    if (by == maker::launcher_on_terminal) {
-        return c.out == output_to::terminal ? maker::launcher : maker::host;
+    if (by == maker::tool_on_terminal) {
+        return c.out == output_to::terminal ? maker::tool : maker::harness;
     }
     return by;
 }
 
 } // namespace
 
-bool launcher_makes_fault(const e2e_case &c)
+bool tool_makes_fault(const e2e_case &c)
 {
-    return fault_maker(c) == maker::launcher;
+    return fault_maker(c) == maker::tool;
 }
 
 namespace {
@@ -289,17 +291,16 @@ const char *reason_to_skip(const e2e_case &c)
     if (row != nullptr && by == maker::nobody) {
         return row->why_nobody;
     }
-    if (by == maker::host && c.meets == fault::disk_full && !fs::exists("/dev/full")) {
+    if (by == maker::harness && c.meets == fault::disk_full && !fs::exists("/dev/full")) {
         return "no /dev/full to write to";
     }
-    if (by == maker::host && c.meets == fault::read_error && !fs::exists("/proc/self/mem")) {
+    if (by == maker::harness && c.meets == fault::read_error && !fs::exists("/proc/self/mem")) {
         return "no /proc/self/mem to fail a read with";
     }
-    if (by == maker::launcher && program_target() == target::posix &&
-        program().interposer.empty()) {
+    if (by == maker::tool && program_target() == target::posix && program().interposer.empty()) {
         return "no interposer built for this program's machine fails its close";
     }
-    if (by == maker::launcher && c.meets == fault::signal_thread_late &&
+    if (by == maker::tool && c.meets == fault::signal_thread_late &&
         program().signal_hold.empty()) {
         return "no signal-thread hold built for this machine holds newcons back";
     }
