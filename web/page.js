@@ -316,6 +316,8 @@ function showListing(out, folded) {
 
 // The last pick wins: a run that a later pick overtook shows nothing.
 let latest = 0;
+// The mark of a pick's end, whatever it showed, for scripts and tests.
+const markEnd = () => performance.mark("gremsel-ended");
 
 // Lists `file`; `found`, for a file found in a dropped folder, has its
 // path there and how many other files of its name the folder holds.
@@ -338,6 +340,7 @@ async function list(file, found) {
   const outcome = judge(file, bytes, error);
   if (outcome === "folder") {
     say(words.folder);
+    markEnd();
     return;
   }
   showPicked(found ? words.found : words.picked, found ? found.path : file.name);
@@ -347,6 +350,7 @@ async function list(file, found) {
   }
   if (bytes === null || outcome === "gone") {
     say(words[outcome]);
+    markEnd();
     return;
   }
   const { out, err, status } = runProgram(module, bytes, ENVIRONMENT);
@@ -360,6 +364,7 @@ async function list(file, found) {
   messages.textContent = text(err);
   element("status").textContent = String(status);
   performance.mark("gremsel-listed");
+  markEnd();
 }
 
 // The entries of a dropped folder, through the browser's handles
@@ -439,6 +444,7 @@ async function listFolder(handle, entry) {
     list(file, { path: found[0].path, others: found.length - 1 });
   } else {
     say(found ? words.no_score_file_in_folder : words.folder.slice(0, 2));
+    markEnd();
   }
 }
 

@@ -459,21 +459,17 @@ function checkEveryPage(engine) {
 }
 
 // Picks the file at `path` and returns what the page shows once the pick
-// has ended. The lines that a pick's end shows are hidden first, as each
-// pick hides them at its start, so that only this pick's end can show one.
+// has ended: the page marks the end of each pick it shows, and the marks
+// are counted before, so that only this pick's end counts and nothing of
+// the page is touched.
 async function pick(engine, path) {
-  await engine.evaluate(hideEnds);
+  const ends = await engine.evaluate(countEnds);
   await engine.upload(path);
-  await engine.waitFor(pickEnded);
+  await engine.waitFor(pickEnded, ends);
   return engine.evaluate(readPage);
 }
-function hideEnds() {
-  for (const id of ["note", "picked"]) {
-    document.getElementById(id).hidden = true;
-  }
-}
-const pickEnded = () => !document.getElementById("note").hidden ||
-  !document.getElementById("picked").hidden;
+const countEnds = () => performance.getEntriesByName("gremsel-ended").length;
+const pickEnded = (ends) => performance.getEntriesByName("gremsel-ended").length > ends;
 
 // In the page: holds each read of a picked file until
 // window.gremselRelease() is called; window.gremselHeld counts them.
@@ -500,12 +496,12 @@ async function pickRow(engine, row, folder) {
     return pick(engine, path);
   }
   await engine.evaluate(holdReads);
-  await engine.evaluate(hideEnds);
+  const ends = await engine.evaluate(countEnds);
   await engine.upload(path);
   await engine.waitFor(() => window.gremselHeld === 1);
   rmSync(path);
   await engine.evaluate(() => window.gremselRelease());
-  await engine.waitFor(pickEnded);
+  await engine.waitFor(pickEnded, ends);
   return engine.evaluate(readPage);
 }
 
@@ -1035,6 +1031,8 @@ chromiumSuite("the page in chromium", (engine) => {
       }));
       assert.deepEqual([shown.folded, place.fold, place.inFold], [null, true, false]);
       assert.equal(shown.listing, what === "a table" ? SAMPLE_LISTING() : "");
+      // Nor anything the page said of the picture.
+      assert.equal(shown.note, what === "a table" ? null : SPOKEN.en.outcomes.unreadable);
     });
   }
 
@@ -1055,9 +1053,9 @@ chromiumSuite("the page in chromium", (engine) => {
 
   test("a folder picked is said to be one, in the page's words, and named nowhere", { skip: FOLDER_PICK_SKIP }, async () => {
     await engine.open();
-    await engine.evaluate(hideEnds);
+    const ends = await engine.evaluate(countEnds);
     await engine.upload(PICKED_FOLDER);
-    await engine.waitFor(pickEnded);
+    await engine.waitFor(pickEnded, ends);
     const shown = await engine.evaluate(readPage);
     assert.deepEqual([shown.note, shown.outcome, shown.picked, shown.messages, shown.status],
       [SPOKEN.en.outcomes.folder, SPOKEN.en.outcomes.folder, null, "", null]);
@@ -1146,9 +1144,9 @@ chromiumSuite("the page in chromium", (engine) => {
       test(`${what} dropped is searched through its ${way}`, async () => {
         await engine.open();
         await engine.evaluate(dropFolder, tree);
-        await engine.evaluate(hideEnds);
+        const ends = await engine.evaluate(countEnds);
         assert.equal(await dropOn("main", table([[9, 9, "niet dit"]])), true);
-        await engine.waitFor(pickEnded);
+        await engine.waitFor(pickEnded, ends);
         const shown = await engine.evaluate(readPage);
         assert.deepEqual([shown.picked, shown.others, shown.listing, shown.note],
           [picked, others, listing, note]);
@@ -1165,9 +1163,9 @@ chromiumSuite("the page in chromium", (engine) => {
       DataTransferItem.prototype.webkitGetAsEntry = () => ({ isDirectory: true, createReader: () => ({
         readEntries: (done, failed) => failed(new DOMException("refused", "EncodingError")) }) });
     });
-    await engine.evaluate(hideEnds);
+    const ends = await engine.evaluate(countEnds);
     assert.equal(await dropOn("main", table([[1, 1, "x"]])), true);
-    await engine.waitFor(pickEnded);
+    await engine.waitFor(pickEnded, ends);
     const shown = await engine.evaluate(readPage);
     assert.deepEqual([shown.note, shown.picked, shown.listing],
       ["This is a folder, not a file. Choose the file MORVAX.TOP inside it.", null, ""]);
@@ -1344,9 +1342,10 @@ chromiumSuite("the page in chromium", (engine) => {
 
   test("the chooser that the button opens lists the file chosen", async () => {
     await engine.open();
+    const ends = await engine.evaluate(countEnds);
     const [chooser] = await Promise.all([engine.page.waitForFileChooser(), engine.clickOn("#choose")]);
     await chooser.accept([join(EXAMPLES, "MORVAX.TOP")]);
-    await engine.waitFor(pickEnded);
+    await engine.waitFor(pickEnded, ends);
     const shown = await engine.evaluate(readPage);
     assert.equal(shown.listing, SAMPLE_LISTING());
     assert.equal(shown.picked, "Chosen file: MORVAX.TOP");
@@ -1425,9 +1424,9 @@ chromiumSuite("the page on a phone", (engine) => {
   test("a touch screen is not told, of a folder picked, that it could drop one", { skip: FOLDER_PICK_SKIP }, async () => {
     await engine.open();
     await engine.page.setViewport({ width: PHONE_WIDTH, height: 844, isMobile: true, hasTouch: true });
-    await engine.evaluate(hideEnds);
+    const ends = await engine.evaluate(countEnds);
     await engine.upload(PICKED_FOLDER);
-    await engine.waitFor(pickEnded);
+    await engine.waitFor(pickEnded, ends);
     assert.equal((await engine.evaluate(readPage)).outcome,
       "This is a folder, not a file. Choose the file MORVAX.TOP inside it.");
   });
