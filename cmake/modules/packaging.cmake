@@ -29,6 +29,13 @@ elseif(APPLE AND GREMSEL_MACOS_PROGRAM)
   install(FILES LICENSE DESTINATION . RENAME LICENSE.txt)
   install(FILES format/morvax_top.ksy DESTINATION .)
 elseif(WIN32)
+  # The download's name says which Windows runs it: -win64 for 64-bit
+  # Windows, -win32 for 32-bit Windows (and 64-bit Windows too).
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(GREMSEL_WINDOWS_DOWNLOAD "gremsel-${PROJECT_VERSION}-win64")
+  else()
+    set(GREMSEL_WINDOWS_DOWNLOAD "gremsel-${PROJECT_VERSION}-win32")
+  endif()
   # A Windows download is one folder: the program beside a README of its
   # own, the licence and the file's description, as text in CR LF for
   # Notepad and friends.
@@ -116,7 +123,7 @@ if(GREMSEL_PLATFORM STREQUAL "dos")
   set(CPACK_STRIP_FILES OFF)
 elseif(WIN32)
   set(CPACK_GENERATOR ZIP)
-  set(CPACK_PACKAGE_FILE_NAME "gremsel-${PROJECT_VERSION}-win64")
+  set(CPACK_PACKAGE_FILE_NAME "${GREMSEL_WINDOWS_DOWNLOAD}")
 elseif(APPLE)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME "gremsel-${PROJECT_VERSION}-macos")
