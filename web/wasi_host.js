@@ -56,6 +56,10 @@ export function runProgram(module, bytes, environment) {
   // Of the folder's one name: its type, or null when `name` is not in it.
   const lookUp = (name) => (name === FILE_NAME ? FILETYPE_REGULAR_FILE
     : name === FOLDER_NAME ? FILETYPE_DIRECTORY : null);
+  // What `fd` is: a file or folder the program opened, the folder it was
+  // given, standard output or error; null for none of them.
+  const typeOf = (fd) => open.get(fd)?.type ?? (fd === FOLDER_FD ? FILETYPE_DIRECTORY
+    : written[fd] ? FILETYPE_CHARACTER_DEVICE : null);
   // Calls `each(at, length)` for every buffer of the list at `list`.
   const buffers = (list, count, each) => {
     let total = 0;
@@ -119,21 +123,19 @@ export function runProgram(module, bytes, environment) {
       if ((oflags & OFLAGS_DIRECTORY) !== 0 && type !== FILETYPE_DIRECTORY) {
         return ERRNO_NOTDIR;
       }
-      open.set(nextFd, { type, offset: 0, flags: fdflags, listed: false });
+      open.set(nextFd, { type, offset: 0, flags: fdflags });
       view().setUint32(fdAt, nextFd, true);
       nextFd += 1;
       return SUCCESS;
     },
     fd_fdstat_get(fd, at) {
-      const opened = open.get(fd);
-      const type = opened ? opened.type : fd === FOLDER_FD ? FILETYPE_DIRECTORY
-        : written[fd] ? FILETYPE_CHARACTER_DEVICE : null;
+      const type = typeOf(fd);
       if (type === null) {
         return ERRNO_BADF;
       }
       memoryBytes(at, 24).fill(0);
       view().setUint8(at, type);
-      view().setUint16(at + 2, opened ? opened.flags : 0, true);
+      view().setUint16(at + 2, open.get(fd)?.flags ?? 0, true);
       // A terminal cannot seek, which is how the C library tells one.
       view().setBigUint64(at + 8, type === FILETYPE_CHARACTER_DEVICE ? RIGHT_FD_WRITE
         : ALL_RIGHTS & ~RIGHT_FD_WRITE, true);
@@ -148,11 +150,11 @@ export function runProgram(module, bytes, environment) {
       return SUCCESS;
     },
     fd_filestat_get(fd, at) {
-      const opened = open.get(fd);
-      if (!opened) {
-        return fd === FOLDER_FD ? (stat(at, FILETYPE_DIRECTORY, 0), SUCCESS) : ERRNO_BADF;
+      const type = typeOf(fd);
+      if (type === null) {
+        return ERRNO_BADF;
       }
-      stat(at, opened.type, opened.type === FILETYPE_REGULAR_FILE ? bytes.length : 0);
+      stat(at, type, type === FILETYPE_REGULAR_FILE ? bytes.length : 0);
       return SUCCESS;
     },
     fd_read(fd, list, count, readAt) {
@@ -183,22 +185,23 @@ export function runProgram(module, bytes, environment) {
       return SUCCESS;
     },
     // The folder lists its one file, then ends.
+    // The folder lists its one file from the first cookie, and then ends.
     fd_readdir(fd, at, length, cookie, usedAt) {
-      const opened = fd === FOLDER_FD ? { listed: false } : open.get(fd);
-      if (!opened || (opened.type && opened.type !== FILETYPE_DIRECTORY)) {
+      if (typeOf(fd) !== FILETYPE_DIRECTORY) {
         return ERRNO_BADF;
       }
-      const entry = new Uint8Array(DIRENT_BYTES + FILE_NAME.length);
+      let used = 0;
       if (cookie === 0n) {
+        const entry = new Uint8Array(DIRENT_BYTES + FILE_NAME.length);
         const entryView = new DataView(entry.buffer);
         entryView.setBigUint64(0, 1n, true);
         entryView.setBigUint64(8, 1n, true);
         entryView.setUint32(16, FILE_NAME.length, true);
         entryView.setUint8(20, FILETYPE_REGULAR_FILE);
         entry.set(new TextEncoder().encode(FILE_NAME), DIRENT_BYTES);
+        used = Math.min(length, entry.length);
+        memoryBytes(at, used).set(entry.subarray(0, used));
       }
-      const used = cookie === 0n ? Math.min(length, entry.length) : 0;
-      memoryBytes(at, used).set(entry.subarray(0, used));
       view().setUint32(usedAt, used, true);
       return SUCCESS;
     },
