@@ -1,4 +1,4 @@
-// Writes gremsel.html: the page, its style, its script (the WASI shim
+// Writes gremsel.html: the page, its style, its script (its WASI host
 // bundled in) and the program as base64, all in the one file, under a
 // policy that lets the page fetch nothing and run only its own script:
 //
@@ -56,7 +56,18 @@ const policy = [
   `style-src ${hash(style)}`,
 ].join("; ");
 
+// The page is a copy of gremsel and of the C library's code in its program:
+// it carries both licences' notices, in a comment, which no text of theirs
+// may end early.
+const notices = [
+  `gremsel, the browser edition\n\n${readFileSync(join(here, "..", "LICENSE"), "utf8")}`,
+  readFileSync(join(here, "..", "packaging", "notices", "wasi-libc.txt"), "utf8"),
+].join("\n").trimEnd();
+if (notices.includes("--")) {
+  throw new Error("build_page.mjs: a notice holds '--', which HTML does not allow in a comment");
+}
 const page = readFileSync(join(here, "page.html"), "utf8")
+  .replace("@NOTICES@", () => notices)
   .replace("@POLICY@", () => policy)
   .replace("@STYLE@", () => style)
   .replace("@PROGRAM@", () => program)

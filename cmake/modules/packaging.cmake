@@ -11,6 +11,14 @@ function(gremsel_install_crlf_text source destination installed_name)
   install(FILES "${written}" DESTINATION "${destination}")
 endfunction()
 
+# A notice file of the code of others that Zig links in: a line saying
+# which, then that code's licence as Zig carries it.
+function(gremsel_write_zig_notices name heading licence)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${licence}")
+  file(READ "${licence}" text)
+  file(WRITE "${PROJECT_BINARY_DIR}/${name}" "${heading}\n\n${text}")
+endfunction()
+
 if(GREMSEL_PLATFORM STREQUAL "dos")
   # A FreeDOS package: APPINFO\GREMSEL.LSM, BIN\GREMSEL.COM and
   # DOC\GREMSEL\ (the README, the licence and MORVAX.KSY, the file's
@@ -28,6 +36,12 @@ elseif(APPLE AND GREMSEL_MACOS_PROGRAM)
   install(FILES "${PROJECT_BINARY_DIR}/gremsel.1" "${PROJECT_BINARY_DIR}/README.txt" DESTINATION .)
   install(FILES LICENSE DESTINATION . RENAME LICENSE.txt)
   install(FILES format/morvax_top.ksy DESTINATION .)
+  # Zig links its own memcpy and memset (compiler_rt) into the program,
+  # under Zig's licence, which asks for its notice in every copy.
+  gremsel_write_zig_notices(NOTICES.txt
+    "gremsel holds memcpy and memset of Zig's runtime library, compiler_rt:"
+    "${GREMSEL_ZIG_LIB}/../LICENSE")
+  install(FILES "${PROJECT_BINARY_DIR}/NOTICES.txt" DESTINATION .)
 elseif(WIN32)
   # The download's name says which Windows runs it: -win64 for 64-bit
   # Windows, -win32 for 32-bit Windows (and 64-bit Windows too).
@@ -43,6 +57,9 @@ elseif(WIN32)
   gremsel_install_crlf_text("${PROJECT_SOURCE_DIR}/packaging/windows/README.txt" . README.txt)
   gremsel_install_crlf_text("${PROJECT_SOURCE_DIR}/LICENSE" . LICENSE.txt)
   gremsel_install_crlf_text("${PROJECT_SOURCE_DIR}/format/morvax_top.ksy" . morvax_top.ksy)
+  # MinGW-w64's start-up code is linked into the program, under a licence
+  # that asks for its notice beside every copy.
+  gremsel_install_crlf_text("${PROJECT_SOURCE_DIR}/packaging/notices/mingw-w64.txt" . NOTICES.txt)
   # The browser edition's page, always: where Smart App Control blocks an
   # unsigned program, the page still lists the table. It comes from the
   # web-page build (cmake --workflow --preset web-page), which the package
@@ -88,6 +105,15 @@ else()
   # the Debian package carries Debian's copyright file in its place and a
   # changelog in Debian's format, which no other system wants.
   install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT licence)
+  if(GREMSEL_LINK_STATIC)
+    # The static program carries musl, whose licence asks for its notice
+    # in every copy; the tarball's README says how to install and remove it.
+    gremsel_write_zig_notices(NOTICES "gremsel is linked with musl, the C library:"
+      "${GREMSEL_ZIG_LIB}/libc/musl/COPYRIGHT")
+    install(FILES "${PROJECT_BINARY_DIR}/NOTICES" DESTINATION ${CMAKE_INSTALL_DOCDIR})
+    configure_file(packaging/linux/README.in README @ONLY)
+    install(FILES "${PROJECT_BINARY_DIR}/README" DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  endif()
   gremsel_install_gzipped("${PROJECT_BINARY_DIR}/changelog" "${CMAKE_INSTALL_DOCDIR}" changelog
     COMPONENT debian EXCLUDE_FROM_ALL)
   install(FILES packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR}
@@ -95,20 +121,17 @@ else()
 endif()
 
 # Packages are reproducible: every time stamp in them is SOURCE_DATE_EPOCH,
-# which defaults to the last commit's time when the caller sets none.
+# which defaults to the last commit's time when the caller sets none: from
+# git in a clone, or in the source archive from packaging/commit-time,
+# which git archive fills in.
 if(DEFINED ENV{SOURCE_DATE_EPOCH})
   set(GREMSEL_SOURCE_DATE_EPOCH "$ENV{SOURCE_DATE_EPOCH}")
 else()
-  find_package(Git QUIET)
-  if(GIT_FOUND)
-    execute_process(COMMAND "${GIT_EXECUTABLE}" log -1 --format=%ct
-      WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}"
-      OUTPUT_VARIABLE GREMSEL_SOURCE_DATE_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE
-      ERROR_QUIET)
-  endif()
-  if(NOT GREMSEL_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$")
-    set(GREMSEL_SOURCE_DATE_EPOCH "") # not a clone: cpack stamps the time it runs
-    message(NOTICE "gremsel: no git commit time and no SOURCE_DATE_EPOCH: packages get the build's time and are not reproducible")
+  include(cmake/modules/commit_time.cmake)
+  gremsel_commit_time(GREMSEL_SOURCE_DATE_EPOCH)
+  if(GREMSEL_SOURCE_DATE_EPOCH STREQUAL "")
+    # Neither a clone nor an archive of one: cpack stamps the time it runs.
+    message(NOTICE "gremsel: no commit time (from git or packaging/commit-time) and no SOURCE_DATE_EPOCH: packages get the build's time and are not reproducible")
   endif()
 endif()
 configure_file(cmake/modules/cpack_project_config.cmake.in cpack_project_config.cmake @ONLY)
@@ -136,6 +159,12 @@ elseif(GREMSEL_LINK_STATIC)
   set(CPACK_GENERATOR TGZ)
   set(CPACK_PACKAGE_FILE_NAME "gremsel-${PROJECT_VERSION}-linux-${CMAKE_SYSTEM_PROCESSOR}")
   set(CPACK_STRIP_FILES OFF)
+  # Files alone, no folders: a tar (GNU's or BusyBox's) that unpacks a
+  # folder that is there already gives it the archive's mode, and a
+  # player's ~/.local/share, private, would no longer be.
+  find_program(GREMSEL_PYTHON3 python3 REQUIRED)
+  configure_file(packaging/linux/files_only.cmake.in files_only.cmake @ONLY)
+  set(CPACK_POST_BUILD_SCRIPTS "${PROJECT_BINARY_DIR}/files_only.cmake")
 else()
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

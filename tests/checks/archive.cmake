@@ -1,11 +1,12 @@
 # Fails unless ARCHIVE (a ZIP) holds what a download of it must:
 #   cmake -DARCHIVE=... [-DTOP=folder] -DMEMBERS="a;b/c" [-DSAME="member=path;..."]
 #         [-DCRLF="member;..."] [-DEXECUTABLE="member;..."] [-DUPPER_8_3=ON]
-#         -P check_archive.cmake
+#         [-DHOLDS="member=text;..."] [-DFILES_ONLY=ON] -P archive.cmake
 # MEMBERS, under the folder TOP when given, are there; each SAME member has
 # the bytes of its path; each CRLF member ends every line in CR LF; each
 # EXECUTABLE member unpacks executable; with UPPER_8_3 every name in it is
-# upper-case 8.3, as DOS wants.
+# upper-case 8.3, as DOS wants; each HOLDS member has its text in it (a
+# licence's notice, say); with FILES_ONLY it has no entry of a folder.
 string(MAKE_C_IDENTIFIER "${ARCHIVE}" name)
 set(unpacked "${CMAKE_CURRENT_BINARY_DIR}/check_archive_${name}")
 file(REMOVE_RECURSE "${unpacked}")
@@ -29,6 +30,26 @@ foreach(pair IN LISTS SAME)
     list(APPEND faults "${member} is not ${path}")
   endif()
 endforeach()
+foreach(pair IN LISTS HOLDS)
+  string(REGEX REPLACE "=.*" "" member "${pair}")
+  string(REGEX REPLACE "^[^=]*=" "" text "${pair}")
+  if(NOT EXISTS "${root}/${member}")
+    list(APPEND faults "lacks ${member}, which is to say '${text}'")
+    continue()
+  endif()
+  file(READ "${root}/${member}" held)
+  string(FIND "${held}" "${text}" at)
+  if(at EQUAL -1)
+    list(APPEND faults "${member} does not say '${text}'")
+  endif()
+endforeach()
+if(FILES_ONLY)
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E tar tf "${ARCHIVE}" OUTPUT_VARIABLE listed)
+  string(REGEX MATCHALL "[^\n]*/\n" folders "${listed}")
+  if(folders)
+    list(APPEND faults "has entries of folders: ${folders}")
+  endif()
+endif()
 foreach(member IN LISTS CRLF)
   # As bytes: file(READ) would take a CR before a LF away. Each byte is
   # followed by a blank, so that a match cannot straddle two.

@@ -105,8 +105,10 @@ case $check in
   reproducible)
     # Built from clones of the commit in two folders, the package comes out
     # byte for byte the same.
-    git -C "$source_dir" rev-parse --verify -q HEAD >/dev/null || {
-      echo "not a git checkout: no commit to clone"
+    # (The source archive, unpacked, is no clone, even in a folder of one.)
+    [ -e "$source_dir/.git" ] && command -v git >/dev/null &&
+      git -C "$source_dir" rev-parse --verify -q HEAD >/dev/null || {
+      echo "not a git clone, or no git: no commit to clone"
       exit $SKIP
     }
     clones=("$scratch/one/gremsel" "$scratch/two/deeper/gremsel")

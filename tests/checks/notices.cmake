@@ -1,0 +1,16 @@
+# Fails unless FILE holds each of TEXTS (a licence's notice, say):
+#   cmake -DFILE=... -DTEXTS="text|..." -P notices.cmake
+file(READ "${FILE}" held)
+string(REPLACE "|" ";" TEXTS "${TEXTS}")
+set(missing "")
+foreach(text IN LISTS TEXTS)
+  string(FIND "${held}" "${text}" at)
+  if(at EQUAL -1)
+    list(APPEND missing "'${text}'")
+  endif()
+endforeach()
+if(missing)
+  list(JOIN missing ", " said)
+  message(FATAL_ERROR "${FILE} does not say ${said}")
+endif()
+message(STATUS "${FILE}: says ${TEXTS}")
