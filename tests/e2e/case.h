@@ -107,6 +107,18 @@ enum class fault {
     close_no_space,
     dos_1,
     signal_thread_late,
+    lease_kept,
+    lease_kept_3s,
+};
+
+// How long the program may pause in all, and at most at once, in
+// milliseconds: where the interposer is preloaded it adds the pauses up
+// instead of waiting them (GREMSEL_TEST_PAUSES), and the case holds them to
+// these bounds; elsewhere the case runs without that check.
+struct pause_bounds {
+    long least_total;
+    long most_total;
+    long longest;
 };
 
 struct e2e_case {
@@ -153,6 +165,8 @@ struct e2e_case {
     bool unlistable_dir = false;
     // Standard output is a named pipe of this name (Windows).
     std::string pipe{};
+    // The pauses the program may make, when they are checked.
+    std::optional<pause_bounds> pauses = std::nullopt;
 };
 
 inline e2e_case requiring(e2e_case c, ability what)
@@ -189,6 +203,12 @@ inline e2e_case in_unlistable_dir(e2e_case c)
 {
     c.unlistable_dir = true;
     return requiring(c, ability::read_permission);
+}
+
+inline e2e_case pausing(e2e_case c, pause_bounds bounds)
+{
+    c.pauses = bounds;
+    return c;
 }
 
 inline e2e_case cut_short(e2e_case c)

@@ -12,6 +12,10 @@ namespace e2e {
 
 namespace {
 
+// The longest pause between two opens that a lease refused, in ms.
+constexpr long LONGEST_PAUSE_MS = 50;
+constexpr pause_bounds NO_PAUSE = {0, 0, 0};
+
 fixture_table with_length(fixture_table fixture, std::size_t length)
 {
     fixture.length = length;
@@ -177,14 +181,29 @@ std::vector<e2e_case> listing_cases()
                    "",
                    0},
                   ability::fifo),
-        {"DanglingSymlink", {symlink("MORVAX.TOP", "nergens")}, "", OPEN_FAILURE, 1},
+        // An open refused for another reason than a lease ends at once:
+        // ENOENT and ELOOP lie on either side of EWOULDBLOCK.
+        pausing({"DanglingSymlink", {symlink("MORVAX.TOP", "nergens")}, "", OPEN_FAILURE, 1},
+                NO_PAUSE),
         requiring({"DanglingSymlinkWithExactNameWins",
                    {symlink("MORVAX.TOP", "nergens"), file("morvax.top", SAMPLE)},
                    "",
                    OPEN_FAILURE,
                    1},
                   ability::case_distinct_names),
-        {"SymlinkLoop", {symlink("MORVAX.TOP", "MORVAX.TOP")}, "", OPEN_FAILURE, 1},
+        pausing({"SymlinkLoop", {symlink("MORVAX.TOP", "MORVAX.TOP")}, "", OPEN_FAILURE, 1},
+                NO_PAUSE),
+        // A lease kept for 3 s: the open is made again at short pauses, and
+        // the table lists at the first open after the lease is gone.
+        pausing(meeting({"LeaseKeptThreeSecondsLists", {file("MORVAX.TOP", SAMPLE)}, SAMPLE_OUT,
+                         "", 0},
+                        fault::lease_kept_3s),
+                {3000, 3000 + LONGEST_PAUSE_MS, LONGEST_PAUSE_MS}),
+        // A lease never let go: the opens stop after about a minute of pauses.
+        pausing(meeting({"LeaseNeverLetGoFailsAfterAMinute", {file("MORVAX.TOP", SAMPLE)}, "",
+                         OPEN_FAILURE, 1},
+                        fault::lease_kept),
+                {60000 - LONGEST_PAUSE_MS, 60000 + LONGEST_PAUSE_MS, LONGEST_PAUSE_MS}),
     };
     return cases;
 }

@@ -123,6 +123,32 @@ fs::path locales_of(const fs::path &work)
     return work.parent_path() / "locales";
 }
 
+// Where the interposer adds up the program's pauses: beside its folder too.
+fs::path pauses_of(const fs::path &work)
+{
+    return work.parent_path() / "pauses";
+}
+
+bool pauses_counted(const e2e_case &c)
+{
+    return c.pauses && program_target() == target::posix && !program().interposer.empty();
+}
+
+// The program's pauses in all and the longest, as the interposer added
+// them up; none when it paused not once.
+void check_pauses(const fs::path &work, const pause_bounds &bounds)
+{
+    long total = 0;
+    long longest = 0;
+    std::ifstream record(pauses_of(work));
+    if (record) {
+        ASSERT_TRUE(record >> total >> longest) << "the interposer's record of pauses is unreadable";
+    }
+    EXPECT_GE(total, bounds.least_total) << "the program paused too little in all (ms)";
+    EXPECT_LE(total, bounds.most_total) << "the program paused too long in all (ms)";
+    EXPECT_LE(longest, bounds.longest) << "the program paused too long at once (ms)";
+}
+
 } // namespace
 
 // Standard input is empty, and nothing of the test's own streams leaks in.
@@ -151,6 +177,11 @@ fs::path locales_of(const fs::path &work)
     }
     if (program_target() == target::posix && !program().interposer.empty() &&
         setenv("LD_PRELOAD", program().interposer.c_str(), 1) != 0) {
+        _exit(126);
+    }
+    if (!pauses_counted(c)) {
+        (void)unsetenv("GREMSEL_TEST_PAUSES");
+    } else if (setenv("GREMSEL_TEST_PAUSES", pauses_of(work).c_str(), 1) != 0) {
         _exit(126);
     }
     if (!program().signal_hold.empty() &&
@@ -330,7 +361,16 @@ run_result run_program(const fs::path &base, const fs::path &work, const e2e_cas
         close(tty.controller);
     }
     int wait_status = 0;
-    if (pid < 0 || waitpid(pid, &wait_status, 0) != pid) {
+    if (pid > 0 && pauses_counted(c)) {
+        // Its pauses are added up, not waited: a run that goes on is one
+        // whose pauses never reach their end.
+        constexpr std::chrono::seconds LIMIT{30};
+        if (!wait_within(pid, LIMIT, &wait_status)) {
+            ADD_FAILURE() << "the program did not end within " << LIMIT.count()
+                          << " s, its pauses not waited";
+            return {"", "", -1};
+        }
+    } else if (pid < 0 || waitpid(pid, &wait_status, 0) != pid) {
         ADD_FAILURE() << "could not run " << program().executable;
         return {"", "", -1};
     }
@@ -543,6 +583,9 @@ TEST_P(EndToEnd, Run)
     }
 
     check_output(base, c, result.out);
+    if (pauses_counted(c)) {
+        check_pauses(work, *c.pauses);
+    }
     EXPECT_EQ(result.err, with_line_ends(c.expected_err));
     EXPECT_EQ(result.status, c.expected_status);
     EXPECT_EQ(names_in(work), names_before) << "the program created or removed an entry";

@@ -132,6 +132,15 @@ constexpr fault_row FAULTS[] = {
     {fault::signal_thread_late, "signal-thread-late",
      {NOBODY,      TOOL,        NOBODY,      NOBODY},
      "only newcons, under wine, sends a console signal"},
+    // A lease on the score file that its holder never lets go: each open
+    // that may not wait is refused with EWOULDBLOCK.
+    {fault::lease_kept, "lease-kept",
+     {TOOL,        NOBODY,      NOBODY,      NOBODY},
+     "only the POSIX program opens the file directly, where a lease refuses it"},
+    // The same, until the program has paused for 3 s in all.
+    {fault::lease_kept_3s, "lease-kept-3s",
+     {TOOL,        NOBODY,      NOBODY,      NOBODY},
+     "only the POSIX program opens the file directly, where a lease refuses it"},
 };
 // clang-format on
 
@@ -298,7 +307,7 @@ const char *reason_to_skip(const e2e_case &c)
         return "no /proc/self/mem to fail a read with";
     }
     if (by == maker::tool && program_target() == target::posix && program().interposer.empty()) {
-        return "no interposer built for this program's machine fails its close";
+        return "no interposer built for this program's machine makes this fault";
     }
     if (by == maker::tool && c.meets == fault::signal_thread_late &&
         program().signal_hold.empty()) {

@@ -12,7 +12,14 @@
 //   score file that may wait (one without O_NONBLOCK) until a FIFO stands
 //   under its name, for ten seconds at most: so that a FIFO that a lease's
 //   holder puts there while the program waits on the lease is what such an
-//   open finds.
+//   open finds;
+// - GREMSEL_TEST_PAUSES, when set, names a file into which each of the
+//   program's pauses (nanosleep) is added up, "TOTAL LONGEST" in
+//   milliseconds, instead of being waited: so that a case sees how long the
+//   program would have waited, in no time;
+// - GREMSEL_TEST_FAULT=lease-kept refuses each open of the score file that
+//   may not wait with EWOULDBLOCK, as a lease that is never let go does;
+//   lease-kept-3s does so until the program's pauses add up to 3 s.
 //
 // Only calls into the C library pass through here, not the library's calls
 // of its own, which is all these checks need.
@@ -24,6 +31,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 #include "next_definition.h"
 
@@ -62,6 +70,58 @@ bool names_score_file(const char *path)
     return length >= sizeof NAME - 1 && std::strcmp(path + length - (sizeof NAME - 1), NAME) == 0;
 }
 
+bool fault_is(const char *name)
+{
+    const char *fault = std::getenv("GREMSEL_TEST_FAULT");
+    return fault != nullptr && std::strcmp(fault, name) == 0;
+}
+
+using nanosleep_function = int (*)(const struct timespec *, struct timespec *);
+
+nanosleep_function real_nanosleep()
+{
+    static const auto real = next_definition<nanosleep_function>("nanosleep");
+    return real;
+}
+
+using open_function = int (*)(const char *, int, ...);
+
+// The program's pauses so far, in milliseconds.
+long paused_total;
+long paused_longest;
+
+void note_pause(const char *record, const struct timespec *interval)
+{
+    constexpr long MS_PER_S = 1000;
+    constexpr long NS_PER_MS = 1000000;
+    const long pause = interval->tv_sec * MS_PER_S + interval->tv_nsec / NS_PER_MS;
+    paused_total += pause;
+    if (pause > paused_longest) {
+        paused_longest = pause;
+    }
+    static const auto real_open = next_definition<open_function>("open");
+    const int descriptor = real_open(record, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (descriptor < 0) {
+        return;
+    }
+    char line[64];
+    const int length = std::snprintf(line, sizeof line, "%ld %ld\n", paused_total, paused_longest);
+    if (length > 0) {
+        (void)write(descriptor, line, static_cast<std::size_t>(length));
+    }
+    (void)close(descriptor);
+}
+
+// A lease that another holds refuses an open that may not wait.
+bool lease_refuses(const char *path, int flags)
+{
+    constexpr long LEASE_KEPT_MS = 3000;
+    if ((flags & O_NONBLOCK) == 0 || !names_score_file(path)) {
+        return false;
+    }
+    return fault_is("lease-kept") || (fault_is("lease-kept-3s") && paused_total < LEASE_KEPT_MS);
+}
+
 bool is_fifo(const char *path)
 {
     struct stat info = {};
@@ -78,15 +138,17 @@ void hold_back_blocking_open(const char *path, int flags)
     constexpr int LOOKS = 10000;
     const struct timespec pause = {0, 1000000};
     for (int look = 0; look < LOOKS && !is_fifo(path); ++look) {
-        (void)nanosleep(&pause, nullptr);
+        (void)real_nanosleep()(&pause, nullptr);
     }
 }
-
-using open_function = int (*)(const char *, int, ...);
 
 int open_as(const char *symbol, const char *path, int flags, mode_t mode)
 {
     const auto real = next_definition<open_function>(symbol);
+    if (lease_refuses(path, flags)) {
+        errno = EWOULDBLOCK;
+        return -1;
+    }
     hold_back_blocking_open(path, flags);
     return real(path, flags, mode);
 }
@@ -120,6 +182,17 @@ int open64(const char *path, int flags, ...)
     const mode_t mode = mode_argument(flags, arguments);
     va_end(arguments);
     return open_as("open64", path, flags, mode);
+}
+
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
+int nanosleep(const struct timespec *interval, struct timespec *left)
+{
+    const char *record = std::getenv("GREMSEL_TEST_PAUSES");
+    if (record == nullptr) {
+        return real_nanosleep()(interval, left);
+    }
+    note_pause(record, interval);
+    return 0;
 }
 
 // NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)

@@ -1171,6 +1171,56 @@ chromiumSuite("the page in chromium", (engine) => {
       ["This is a folder, not a file. Choose the file MORVAX.TOP inside it.", null, ""]);
   });
 
+  test("a folder dropped after a listing leaves nothing of that listing", async () => {
+    await engine.open();
+    assert.equal((await pick(engine, join(EXAMPLES, "MORVAX.TOP"))).legend, true);
+    await engine.evaluate(() => {
+      DataTransferItem.prototype.getAsFileSystemHandle = undefined;
+      DataTransferItem.prototype.webkitGetAsEntry = () => ({ isDirectory: true, createReader: () => ({
+        readEntries: (done) => done([]) }) });
+    });
+    const ends = await engine.evaluate(countEnds);
+    assert.equal(await dropOn("main", table([[1, 1, "x"]])), true);
+    await engine.waitFor(pickEnded, ends);
+    const shown = await engine.evaluate(readPage);
+    assert.deepEqual([shown.note, shown.picked, shown.listing, shown.legend, shown.status],
+      [SPOKEN.en.outcomes.no_score_file_in_folder, null, "", false, null]);
+  });
+
+  test("a folder's search that a pick overtook shows nothing of its own", async () => {
+    await engine.open();
+    await engine.evaluate(() => {
+      DataTransferItem.prototype.getAsFileSystemHandle = undefined;
+      let answer;
+      const answered = new Promise((resolve) => { answer = resolve; });
+      window.gremselAnswerFolder = answer;
+      DataTransferItem.prototype.webkitGetAsEntry = () => ({ isDirectory: true, createReader: () => ({
+        readEntries: (done) => {
+          window.gremselFolderAsked = true;
+          answered.then(() => {
+            done([]);
+            // After the page's own handling, which takes only microtasks.
+            setTimeout(() => { window.gremselFolderDone = true; }, 0);
+          });
+        } }) });
+    });
+    assert.equal(await dropOn("main", table([[1, 1, "x"]])), true);
+    await engine.waitFor(() => window.gremselFolderAsked === true);
+    assert.equal((await pick(engine, join(EXAMPLES, "MORVAX.TOP"))).listing, SAMPLE_LISTING());
+    await engine.evaluate(() => window.gremselAnswerFolder());
+    await engine.waitFor(() => window.gremselFolderDone === true);
+    const shown = await engine.evaluate(readPage);
+    assert.deepEqual([shown.note, shown.listing], [null, SAMPLE_LISTING()]);
+  });
+
+  test("a warning does not stay over the listing of the next pick", async () => {
+    await engine.open();
+    const damaged = await pick(engine, scoreFile("MORVAX.TOP", Buffer.alloc(100)));
+    assert.equal(damaged.note, SPOKEN.en.outcomes.damaged);
+    const shown = await pick(engine, join(EXAMPLES, "MORVAX.TOP"));
+    assert.deepEqual([shown.note, shown.listing], [null, SAMPLE_LISTING()]);
+  });
+
   test("the legend explains the Dutch labels under a listing", async () => {
     await engine.open();
     const shown = await pick(engine, join(EXAMPLES, "MORVAX.TOP"));
