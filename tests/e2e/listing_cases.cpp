@@ -195,13 +195,16 @@ std::vector<e2e_case> listing_cases()
                 NO_PAUSE),
         // A lease kept for 3 s: the open is made again at short pauses, and
         // the table lists at the first open after the lease is gone.
-        pausing(meeting({"LeaseKeptThreeSecondsLists", {file("MORVAX.TOP", SAMPLE)}, SAMPLE_OUT,
-                         "", 0},
-                        fault::lease_kept_3s),
-                {3000, 3000 + LONGEST_PAUSE_MS, LONGEST_PAUSE_MS}),
+        pausing(
+            meeting({"LeaseKeptThreeSecondsLists", {file("MORVAX.TOP", SAMPLE)}, SAMPLE_OUT, "", 0},
+                    fault::lease_kept_3s),
+            {3000, 3000 + LONGEST_PAUSE_MS, LONGEST_PAUSE_MS}),
         // A lease never let go: the opens stop after about a minute of pauses.
-        pausing(meeting({"LeaseNeverLetGoFailsAfterAMinute", {file("MORVAX.TOP", SAMPLE)}, "",
-                         OPEN_FAILURE, 1},
+        pausing(meeting({"LeaseNeverLetGoFailsAfterAMinute",
+                         {file("MORVAX.TOP", SAMPLE)},
+                         "",
+                         OPEN_FAILURE,
+                         1},
                         fault::lease_kept),
                 {60000 - LONGEST_PAUSE_MS, 60000 + LONGEST_PAUSE_MS, LONGEST_PAUSE_MS}),
     };

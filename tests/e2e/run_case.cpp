@@ -142,7 +142,8 @@ void check_pauses(const fs::path &work, const pause_bounds &bounds)
     long longest = 0;
     std::ifstream record(pauses_of(work));
     if (record) {
-        ASSERT_TRUE(record >> total >> longest) << "the interposer's record of pauses is unreadable";
+        ASSERT_TRUE(record >> total >> longest)
+            << "the interposer's record of pauses is unreadable";
     }
     EXPECT_GE(total, bounds.least_total) << "the program paused too little in all (ms)";
     EXPECT_LE(total, bounds.most_total) << "the program paused too long in all (ms)";
