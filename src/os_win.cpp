@@ -171,9 +171,8 @@ bool write_console(HANDLE console, const char *text, std::size_t length)
     if (length == 0) {
         return true;
     }
-    // Flags 0: Windows refuses every other with CP_UTF8 (MB_PRECOMPOSED
-    // among them), where wine takes them, so no case under wine would see
-    // a wrong flag here.
+    // Flags 0: Windows refuses every other but MB_ERR_INVALID_CHARS with
+    // CP_UTF8 (MB_PRECOMPOSED among them), where wine takes them.
     const int count = MultiByteToWideChar(CP_UTF8, 0, text, static_cast<int>(length), units,
                                           static_cast<int>(LISTING_CAPACITY));
     if (count <= 0) {

@@ -75,7 +75,8 @@ enum class ability {
     // A start with standard input closed, so that the first descriptor it
     // opens is 0.
     closed_stdin,
-    // A pipe that stands for a terminal by its name.
+    // A pipe that stands for a terminal by its name, and a file of such a
+    // name.
     terminal_pipe,
     // An open of a file that another process holds a Linux lease on:
     // another process holds a write lease on MORVAX.TOP, as a file server
@@ -109,6 +110,8 @@ enum class fault {
     signal_thread_late,
     lease_kept,
     lease_kept_3s,
+    no_wait_event,
+    windows_utf8_flags,
 };
 
 // How long the program may pause in all, and at most at once, in
@@ -165,6 +168,9 @@ struct e2e_case {
     bool unlistable_dir = false;
     // Standard output is a named pipe of this name (Windows).
     std::string pipe{};
+    // Standard output is a file of this name at the root of a drive, which
+    // Windows names as it names a pipe (Windows).
+    std::string output_file{};
     // The pauses the program may make, when they are checked.
     std::optional<pause_bounds> pauses = std::nullopt;
 };
@@ -235,6 +241,12 @@ inline e2e_case on_terminal(e2e_case c, const char *locale,
 inline e2e_case on_pipe_named(e2e_case c, const char *name)
 {
     c.pipe = name;
+    return requiring(c, ability::terminal_pipe);
+}
+
+inline e2e_case on_file_named(e2e_case c, const char *name)
+{
+    c.output_file = name;
     return requiring(c, ability::terminal_pipe);
 }
 

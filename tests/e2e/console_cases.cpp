@@ -120,6 +120,24 @@ std::vector<e2e_case> console_cases()
                  "",
                  1},
                 "explorer", "not-keys"),
+        // Windows refuses UTF-8 with any flag but MB_ERR_INVALID_CHARS, and
+        // wine takes it: the listing shows on a console as Windows answers.
+        meeting(waiting({"ExplorerStartListsUnderWindowsUtf8Flags",
+                         {file("MORVAX.TOP", OTHER)},
+                         OTHER_OUT + KEY_PROMPT_ROW,
+                         "",
+                         0},
+                        "explorer"),
+                fault::windows_utf8_flags),
+        // Without the event that a console signal sets (a system out of
+        // handles), the wait is for the key alone, and still waits.
+        meeting(waiting({"ExplorerStartWithoutSignalEventWaitsThroughNotKeys",
+                         {},
+                         OPEN_FAILURE + PLACE_HINT_ROW + KEY_PROMPT_ROW,
+                         "",
+                         1},
+                        "explorer", "not-keys"),
+                fault::no_wait_event),
         waiting({"ExplorerStartWaitsThroughNotKeysQueuedTogether",
                  {},
                  OPEN_FAILURE + PLACE_HINT_ROW + KEY_PROMPT_ROW,

@@ -172,6 +172,15 @@ std::vector<e2e_case> name_cases()
                        "",
                        0},
                       "x-1888ae32e00d56aa-pty0-to-master"),
+        // Only a pipe is a terminal by its name: a file of such a name, at
+        // a drive's root where the system names it as it names the pipe,
+        // gets the bytes as stored.
+        on_file_named({"FileNamedAsMsysPipeKeepsEveryByteOfNames",
+                       {file("MORVAX.TOP", CONTROL_NAMES)},
+                       CONTROL_NAMES_AS_STORED,
+                       "",
+                       0},
+                      "msys-1888ae32e00d56aa-pty1-to-master"),
         // A code set whose name sorts after UTF-8's is another code set too.
         requiring(on_terminal({"TerminalOfVisciiShowsLettersAsQuestionMarks",
                                {file("MORVAX.TOP", PC_NAMES)},

@@ -194,6 +194,11 @@ void check_pauses(const fs::path &work, const pause_bounds &bounds)
     } else if (setenv("GREMSEL_TEST_PIPE", c.pipe.c_str(), 1) != 0) {
         _exit(126);
     }
+    if (c.output_file.empty()) {
+        (void)unsetenv("GREMSEL_TEST_OUTPUT_FILE");
+    } else if (setenv("GREMSEL_TEST_OUTPUT_FILE", c.output_file.c_str(), 1) != 0) {
+        _exit(126);
+    }
     if (c.cpu.empty()) {
         (void)unsetenv("GREMSEL_TEST_CPU");
     } else if (setenv("GREMSEL_TEST_CPU", c.cpu.c_str(), 1) != 0) {

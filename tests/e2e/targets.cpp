@@ -60,11 +60,14 @@ namespace {
 // the others) makes it from GREMSEL_TEST_FAULT, which holds the fault's name
 // as FAULTS below spells it; each tool takes the names of its column
 // (tool_on_terminal: the tool on a terminal, the harness elsewhere):
-//   posix    tests/posix/interposer.cpp, at the program's close
+//   posix    tests/posix/interposer.cpp, at the program's calls
 //   windows  tests/windows/launcher, through wincase.exe
 //            (tests/windows/wincase.cpp), on a terminal only; or, for
 //            signal-thread-late, by preloading
-//            tests/posix/signal_thread_hold.cpp into newcons.exe
+//            tests/posix/signal_thread_hold.cpp into newcons.exe; or, for
+//            no-wait-event and windows-utf8-flags, by starting
+//            gremsel_no_wait_event.exe or gremsel_windows_utf8_flags.exe
+//            (tests/windows/CMakeLists.txt) in the program's place
 //   dos      tests/dos/launcher, through RUNCASE.COM's /F:
 //            (tests/dos/runcase.cpp), or RUN86.COM's /1 for dos-1
 //   wasi     tests/wasi/run.mjs, at the program's WASI calls
@@ -132,6 +135,15 @@ constexpr fault_row FAULTS[] = {
     {fault::signal_thread_late, "signal-thread-late",
      {NOBODY,      TOOL,        NOBODY,      NOBODY},
      "only newcons, under wine, sends a console signal"},
+    // The event that a console signal sets during the wait for a key cannot
+    // be made, as on a system out of handles.
+    {fault::no_wait_event, "no-wait-event",
+     {NOBODY,      TOOL,        NOBODY,      NOBODY},
+     "only gremsel.exe waits for a key, on a console of its own"},
+    // MultiByteToWideChar refuses UTF-8 with a flag, as Windows does.
+    {fault::windows_utf8_flags, "windows-utf8-flags",
+     {NOBODY,      TOOL,        NOBODY,      NOBODY},
+     "only gremsel.exe converts the listing for a console"},
     // A lease on the score file that its holder never lets go: each open
     // that may not wait is refused with EWOULDBLOCK.
     {fault::lease_kept, "lease-kept",

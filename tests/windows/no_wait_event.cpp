@@ -1,0 +1,9 @@
+// The CreateEventW of gremsel_no_wait_event.exe (see no_wait_event.h): it
+// fails, as on a system out of handles.
+#include "no_wait_event.h"
+
+HANDLE WINAPI create_no_event(LPSECURITY_ATTRIBUTES, BOOL, BOOL, LPCWSTR)
+{
+    SetLastError(ERROR_NO_SYSTEM_RESOURCES);
+    return nullptr;
+}
