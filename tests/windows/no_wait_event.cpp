@@ -2,8 +2,13 @@
 // fails, as on a system out of handles.
 #include "no_wait_event.h"
 
-HANDLE WINAPI create_no_event(LPSECURITY_ATTRIBUTES, BOOL, BOOL, LPCWSTR)
+HANDLE WINAPI create_no_event(LPSECURITY_ATTRIBUTES attributes, BOOL manual_reset,
+                              BOOL initial_state, LPCWSTR name)
 {
+    (void)attributes;
+    (void)manual_reset;
+    (void)initial_state;
+    (void)name;
     SetLastError(ERROR_NO_SYSTEM_RESOURCES);
     return nullptr;
 }
