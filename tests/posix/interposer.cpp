@@ -51,16 +51,18 @@ fwrite_function real_fwrite()
     return real;
 }
 
-int close_fault()
+bool fault_is(const char *name)
 {
     const char *fault = std::getenv("GREMSEL_TEST_FAULT");
-    if (fault == nullptr) {
-        return 0;
-    }
-    if (std::strcmp(fault, "close-io-error") == 0) {
+    return fault != nullptr && std::strcmp(fault, name) == 0;
+}
+
+int close_fault()
+{
+    if (fault_is("close-io-error")) {
         return EIO;
     }
-    return std::strcmp(fault, "close-no-space") == 0 ? ENOSPC : 0;
+    return fault_is("close-no-space") ? ENOSPC : 0;
 }
 
 bool names_score_file(const char *path)
@@ -70,11 +72,6 @@ bool names_score_file(const char *path)
     return length >= sizeof NAME - 1 && std::strcmp(path + length - (sizeof NAME - 1), NAME) == 0;
 }
 
-bool fault_is(const char *name)
-{
-    const char *fault = std::getenv("GREMSEL_TEST_FAULT");
-    return fault != nullptr && std::strcmp(fault, name) == 0;
-}
 
 using nanosleep_function = int (*)(const struct timespec *, struct timespec *);
 
