@@ -72,7 +72,6 @@ bool names_score_file(const char *path)
     return length >= sizeof NAME - 1 && std::strcmp(path + length - (sizeof NAME - 1), NAME) == 0;
 }
 
-
 using nanosleep_function = int (*)(const struct timespec *, struct timespec *);
 
 nanosleep_function real_nanosleep()
