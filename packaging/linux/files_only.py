@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """Takes the folders out of a gzipped tarball, in place, keeping each file's
-entry (name, mode, owner, time) and order as they were:
+entry (name, mode, owner, time) as it was, in the order of the names:
 
     files_only.py TARBALL
 
 A tar unpacks a file's missing folders with the unpacker's umask, and
-leaves the folders that are there as they are.
+leaves the folders that are there as they are. The order is the names',
+not the one the builder's file system listed them in (ext4 and tmpfs
+differ), so that any builder makes the same bytes.
 """
 import gzip
 import io
@@ -17,6 +19,7 @@ import tarfile
 def main(path):
     with tarfile.open(path, "r:gz") as old:
         files = [(entry, old.extractfile(entry).read()) for entry in old if entry.isfile()]
+    files.sort(key=lambda file: file[0].name)
     packed = io.BytesIO()
     with tarfile.open(fileobj=packed, mode="w", format=tarfile.USTAR_FORMAT) as new:
         for entry, data in files:
