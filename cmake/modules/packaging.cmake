@@ -159,12 +159,6 @@ elseif(GREMSEL_LINK_STATIC)
   set(CPACK_GENERATOR TGZ)
   set(CPACK_PACKAGE_FILE_NAME "gremsel-${PROJECT_VERSION}-linux-${CMAKE_SYSTEM_PROCESSOR}")
   set(CPACK_STRIP_FILES OFF)
-  # Files alone, no folders: a tar (GNU's or BusyBox's) that unpacks a
-  # folder that is there already gives it the archive's mode, and a
-  # player's ~/.local/share, private, would no longer be.
-  find_program(GREMSEL_PYTHON3 python3 REQUIRED)
-  configure_file(packaging/linux/files_only.cmake.in files_only.cmake @ONLY)
-  set(CPACK_POST_BUILD_SCRIPTS "${PROJECT_BINARY_DIR}/files_only.cmake")
 else()
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
@@ -172,6 +166,15 @@ else()
   set(CPACK_DEB_COMPONENT_INSTALL ON)
   set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
   set(CPACK_COMPONENTS_ALL Unspecified debian)
+endif()
+if(CPACK_GENERATOR MATCHES "^(ZIP|TGZ)$")
+  # CPack packs the files in the order the file system lists them; each
+  # download is made again with its members in the names' order, a tarball
+  # of files alone (packaging/reorder_archive.py says why). Python is
+  # needed to package, not to build.
+  find_program(GREMSEL_PYTHON3 python3)
+  configure_file(packaging/reorder_archive.cmake.in reorder_archive.cmake @ONLY)
+  set(CPACK_POST_BUILD_SCRIPTS "${PROJECT_BINARY_DIR}/reorder_archive.cmake")
 endif()
 set(CPACK_PACKAGE_NAME gremsel)
 set(CPACK_PACKAGE_VENDOR "The gremsel developers")
