@@ -4,6 +4,9 @@ in the order of their names, each member's bytes, mode and time kept:
 
     reorder_archive.py ARCHIVE
 
+A zip or a gzipped tarball, or a Debian package, whose two tarballs are
+put in order so, and the lines of its md5sums too.
+
 CPack takes the order the builder's file system lists the files in, and
 ext4 and tmpfs list them differently: in the names' order, any builder
 makes the same bytes. A gzipped tarball also loses its folders' entries:
@@ -19,18 +22,71 @@ import tarfile
 import zipfile
 
 
-def reorder_tarball(path, made):
-    with tarfile.open(path, "r:gz") as old:
-        files = [(entry, old.extractfile(entry).read()) for entry in old if entry.isfile()]
-    files.sort(key=lambda file: file[0].name)
+def gzipped(data):
+    """No name and no time in gzip's header: the same bytes give the same bytes."""
+    out = io.BytesIO()
+    with gzip.GzipFile(filename="", mode="wb", compresslevel=9, fileobj=out, mtime=0) as zipped:
+        zipped.write(data)
+    return out.getvalue()
+
+
+def sorted_lines(data):
+    return b"".join(sorted(data.splitlines(keepends=True)))
+
+
+def reordered_tar(gzipped_tar, keep_folders, rewrite=lambda name, data: data):
+    """The members in name order; files alone unless keep_folders."""
+    with tarfile.open(fileobj=io.BytesIO(gzipped_tar), mode="r:gz") as old:
+        members = [(entry, rewrite(entry.name, old.extractfile(entry).read())
+                    if entry.isfile() else None)
+                   for entry in old if entry.isfile() or (keep_folders and entry.isdir())]
+    members.sort(key=lambda member: member[0].name)
     packed = io.BytesIO()
     with tarfile.open(fileobj=packed, mode="w", format=tarfile.USTAR_FORMAT) as new:
-        for entry, data in files:
-            new.addfile(entry, io.BytesIO(data))
-    # No name and no time in gzip's header: the same files give the same bytes.
-    with open(made, "wb") as out, gzip.GzipFile(filename="", mode="wb", compresslevel=9,
-                                                fileobj=out, mtime=0) as zipped:
-        zipped.write(packed.getvalue())
+        for entry, data in members:
+            if data is None:
+                new.addfile(entry)
+            else:
+                entry.size = len(data)
+                new.addfile(entry, io.BytesIO(data))
+    return gzipped(packed.getvalue())
+
+
+def reorder_tarball(path, made):
+    with open(path, "rb") as old:
+        tarball = old.read()
+    with open(made, "wb") as out:
+        out.write(reordered_tar(tarball, keep_folders=False))
+
+
+AR_MAGIC = b"!<arch>\n"
+AR_HEADER = 60
+AR_SIZE = slice(48, 58)
+
+
+def reorder_deb(path, made):
+    """An ar archive: each member's header kept but for its size."""
+    with open(path, "rb") as old:
+        deb = old.read()
+    if not deb.startswith(AR_MAGIC):
+        raise SystemExit(f"{path}: not an ar archive")
+    at = len(AR_MAGIC)
+    out = bytearray(AR_MAGIC)
+    while at < len(deb):
+        header = deb[at:at + AR_HEADER]
+        size = int(header[AR_SIZE])
+        data = deb[at + AR_HEADER:at + AR_HEADER + size]
+        at += AR_HEADER + size + size % 2
+        name = header[:16].rstrip().rstrip(b"/")
+        if name == b"control.tar.gz":
+            data = reordered_tar(data, keep_folders=True, rewrite=lambda member, text: (
+                sorted_lines(text) if member == "./md5sums" else text))
+        elif name == b"data.tar.gz":
+            data = reordered_tar(data, keep_folders=True)
+        out += header[:48] + str(len(data)).encode().ljust(10) + header[58:]
+        out += data + (b"\n" if len(data) % 2 else b"")
+    with open(made, "wb") as written:
+        written.write(out)
 
 
 def reorder_zip(path, made):
@@ -50,6 +106,8 @@ def main(path):
     made = path + ".reordered"
     if path.endswith(".zip"):
         reorder_zip(path, made)
+    elif path.endswith(".deb"):
+        reorder_deb(path, made)
     else:
         reorder_tarball(path, made)
     os.replace(made, path)

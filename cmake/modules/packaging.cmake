@@ -167,7 +167,7 @@ else()
   set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
   set(CPACK_COMPONENTS_ALL Unspecified debian)
 endif()
-if(CPACK_GENERATOR MATCHES "^(ZIP|TGZ)$")
+if(CPACK_GENERATOR MATCHES "^(ZIP|TGZ|DEB)$")
   # CPack packs the files in the order the file system lists them; each
   # download is made again with its members in the names' order, a tarball
   # of files alone (packaging/reorder_archive.py says why). Python is
