@@ -5,7 +5,11 @@ in the order of their names, each member's bytes, mode and time kept:
     reorder_archive.py ARCHIVE
 
 A zip or a gzipped tarball, or a Debian package, whose two tarballs are
-put in order so, and the lines of its md5sums too.
+put in order so, and the lines of its md5sums too. A package's
+Installed-Size, which CPack adds up from the sizes that the file system
+gives its folders (4 KiB on ext4, 40 bytes on tmpfs), is counted as
+dpkg-gencontrol counts it: each file's size in KiB, rounded up, and 1 KiB
+for any other entry.
 
 CPack takes the order the builder's file system lists the files in, and
 ext4 and tmpfs list them differently: in the names' order, any builder
@@ -64,24 +68,43 @@ AR_HEADER = 60
 AR_SIZE = slice(48, 58)
 
 
+def name_of(header):
+    return header[:16].rstrip().rstrip(b"/")
+
+
+def installed_kib(gzipped_tar):
+    with tarfile.open(fileobj=io.BytesIO(gzipped_tar), mode="r:gz") as data:
+        return sum((entry.size + 1023) // 1024 if entry.isfile() else 1 for entry in data)
+
+
+def with_installed_size(control, kib):
+    lines = [f"Installed-Size: {kib}\n".encode() if line.startswith(b"Installed-Size:") else line
+             for line in control.splitlines(keepends=True)]
+    return b"".join(lines)
+
+
 def reorder_deb(path, made):
     """An ar archive: each member's header kept but for its size."""
     with open(path, "rb") as old:
         deb = old.read()
     if not deb.startswith(AR_MAGIC):
         raise SystemExit(f"{path}: not an ar archive")
+    members = []
     at = len(AR_MAGIC)
-    out = bytearray(AR_MAGIC)
     while at < len(deb):
         header = deb[at:at + AR_HEADER]
         size = int(header[AR_SIZE])
-        data = deb[at + AR_HEADER:at + AR_HEADER + size]
+        members.append((header, deb[at + AR_HEADER:at + AR_HEADER + size]))
         at += AR_HEADER + size + size % 2
-        name = header[:16].rstrip().rstrip(b"/")
-        if name == b"control.tar.gz":
+    kib = next(installed_kib(data) for header, data in members
+               if name_of(header) == b"data.tar.gz")
+    rewrites = {"./md5sums": sorted_lines, "./control": lambda text: with_installed_size(text, kib)}
+    out = bytearray(AR_MAGIC)
+    for header, data in members:
+        if name_of(header) == b"control.tar.gz":
             data = reordered_tar(data, keep_folders=True, rewrite=lambda member, text: (
-                sorted_lines(text) if member == "./md5sums" else text))
-        elif name == b"data.tar.gz":
+                rewrites.get(member, lambda same: same)(text)))
+        elif name_of(header) == b"data.tar.gz":
             data = reordered_tar(data, keep_folders=True)
         out += header[:48] + str(len(data)).encode().ljust(10) + header[58:]
         out += data + (b"\n" if len(data) % 2 else b"")
