@@ -9,12 +9,15 @@ import { runProgram } from "./wasi_host.js";
 // More than the one record the program reads: a prefix of the picked file
 // lists as the whole file does, and a large file is never read whole.
 const PREFIX_BYTES = 4096;
+// The game's own name for its file.
+const SCORE_FILE = "MORVAX.TOP";
 // The game writes its table as exactly one record.
 const RECORD_BYTES = 682;
 const MAX_ENTRIES = 20;
-// What Linux's file systems give a folder as its size, and what Chromium
-// then gives a folder picked as a file, which it cannot find to read.
-const FOLDER_BLOCK = 4096;
+// Until a folder's search has taken this long it shows nothing of itself;
+// then it says it is searching, and how far it has got, this often.
+const SEARCH_QUIET_MS = 500;
+const SEARCH_SHOWN_EVERY_MS = 200;
 const ENVIRONMENT = ["LC_ALL=C.UTF-8"];
 
 // Every word the page writes, in Dutch and in English; the listing is the
@@ -40,8 +43,14 @@ const WORDS = {
     fold: "Show what it holds anyway",
     picked: "Chosen file: ",
     found: "Found in the folder: ",
+    found_dropped: "Found in what you dropped: ",
     others: (n) => (n === "1" ? "The folder holds 1 other file of that name too."
       : `The folder holds ${n} other files of that name too.`),
+    others_dropped: (n) => (n === "1" ? "What you dropped holds 1 other file of that name too."
+      : `What you dropped holds ${n} other files of that name too.`),
+    searching: ["Searching for MORVAX.TOP…", "In a large folder this can take a while."],
+    searched: (n) => (n === "1" ? "1 file or folder looked at so far."
+      : `${n} files and folders looked at so far.`),
     scores: (n) => [n === "1" ? "1 score listed." : `${n} scores listed.`],
     empty: ["The score file has no scores yet.",
       "Play the game to set a score, then choose the file again."],
@@ -59,10 +68,14 @@ const WORDS = {
       "again where it is now, or copy it to a folder you can open, such as Documents, and " +
       "choose the copy."],
     unreadable: ["The file could not be read.", "Choose it again."],
-    folder: ["This is a folder, not a file.", "Choose the file MORVAX.TOP inside it.",
-      "Or drop the whole folder on this page."],
+    folder: ["This is a folder, not a file.", "Choose the file MORVAX.TOP inside it."],
     no_score_file_in_folder: ["This folder holds no file MORVAX.TOP.",
       "Drop the game's folder, or choose the file MORVAX.TOP itself."],
+    no_score_file_in_drop: ["What you dropped holds no file MORVAX.TOP.",
+      "Drop the game's folder, or choose the file MORVAX.TOP itself."],
+    folders_not_read: ["No file MORVAX.TOP was found in the folders the browser could read.",
+      "Some folders could not be read. Drop the game's folder itself, or choose the file " +
+      "MORVAX.TOP."],
     cannot_run: ["This browser cannot show the high scores.",
       "Open this page in a current Chrome, Edge, Firefox or Safari."],
   },
@@ -83,8 +96,15 @@ const WORDS = {
     fold: "Toch tonen wat erin staat",
     picked: "Gekozen bestand: ",
     found: "Gevonden in de map: ",
+    found_dropped: "Gevonden in wat je hierheen sleepte: ",
     others: (n) => (n === "1" ? "De map bevat nog 1 ander bestand met die naam."
       : `De map bevat nog ${n} andere bestanden met die naam.`),
+    others_dropped: (n) => (n === "1"
+      ? "Wat je hierheen sleepte bevat nog 1 ander bestand met die naam."
+      : `Wat je hierheen sleepte bevat nog ${n} andere bestanden met die naam.`),
+    searching: ["Bezig met zoeken naar MORVAX.TOP…", "In een grote map kan dat even duren."],
+    searched: (n) => (n === "1" ? "1 bestand of map tot nu toe bekeken."
+      : `${n} bestanden en mappen tot nu toe bekeken.`),
     scores: (n) => [n === "1" ? "1 score getoond." : `${n} scores getoond.`],
     empty: ["Het scorebestand bevat nog geen scores.",
       "Speel het spel om een score te halen en kies het bestand daarna opnieuw."],
@@ -102,10 +122,14 @@ const WORDS = {
       "Kies het opnieuw op de plek waar het nu staat, of kopieer het naar een map die je kunt " +
       "openen, zoals Documenten, en kies de kopie."],
     unreadable: ["Het bestand kon niet worden gelezen.", "Kies het opnieuw."],
-    folder: ["Dit is een map, geen bestand.", "Kies daarin het bestand MORVAX.TOP.",
-      "Of sleep de hele map naar deze pagina."],
+    folder: ["Dit is een map, geen bestand.", "Kies daarin het bestand MORVAX.TOP."],
     no_score_file_in_folder: ["In deze map staat geen bestand MORVAX.TOP.",
       "Sleep de map van het spel hierheen, of kies het bestand MORVAX.TOP zelf."],
+    no_score_file_in_drop: ["Wat je hierheen sleepte bevat geen bestand MORVAX.TOP.",
+      "Sleep de map van het spel hierheen, of kies het bestand MORVAX.TOP zelf."],
+    folders_not_read: ["In de mappen die de browser kon lezen staat geen bestand MORVAX.TOP.",
+      "Sommige mappen konden niet worden gelezen. Sleep de map van het spel zelf hierheen, of " +
+      "kies het bestand MORVAX.TOP."],
     cannot_run: ["Deze browser kan de topscores niet tonen.",
       "Open deze pagina in een recente Chrome, Edge, Firefox of Safari."],
   },
@@ -174,37 +198,34 @@ function write(shown, text) {
 }
 
 // An outcome in the status line, the page's one live region: what
-// happened, in bold, then what to do, and on a screen that takes a drop,
-// what a drop would do. A warning stands out by its bar.
-function say([happened, todo, dropTodo], warning = true) {
+// happened, in bold, then what to do. A warning stands out by its bar.
+function say([happened, todo], warning = true) {
   note.className = warning ? "warning" : "";
   const first = document.createElement("strong");
-  first.textContent = happened;
+  write(first, happened);
   const rest = document.createElement("span");
   write(rest, ` ${todo}`);
   note.replaceChildren(first, rest);
-  if (dropTodo) {
-    const drop = document.createElement("span");
-    drop.className = "drop-words";
-    write(drop, ` ${dropTodo}`);
-    note.append(drop);
-  }
   note.hidden = false;
 }
 
 // Shows the page a player can use once the program is ready, and only
-// then: without it, no button that does nothing.
-element("intro").hidden = false;
+// then: without it, no button that does nothing, and no introduction that
+// asks for a pick or a drop.
 let runnable = true;
+// The last pick or drop wins: what one that a later one overtook finds is
+// shown nowhere, and its search stops.
+let latest = 0;
 const moduleReady = compileProgram();
 moduleReady.then(() => {
+  element("intro").hidden = false;
   element("drop").hidden = false;
 }, () => {
   // A browser without WebAssembly, or one whose policy checks predate
   // 'wasm-unsafe-eval', cannot run the program: say so, and run nothing.
   runnable = false;
+  latest += 1;
   clear();
-  element("intro").hidden = true;
   input.disabled = true;
   say(words.cannot_run);
 });
@@ -216,19 +237,26 @@ function text(chunks) {
 
 const isTableCount = (entries) => entries >= 0 && entries <= MAX_ENTRIES;
 // The game's own file, under any letter case, as DOS names it.
-const isScoreFileName = (name) => name.toUpperCase() === "MORVAX.TOP";
+const isGameName = (name) => name.toUpperCase() === SCORE_FILE;
+// The game's name, or one a player's system gives a copy of it: a second
+// download's "MORVAX (1).TOP", Windows' "MORVAX - Copy.TOP", macOS's
+// "MORVAX copy.TOP" and "MORVAX 2.TOP".
+const isScoreFileName = (name) => /^MORVAX.*\.TOP$/i.test(name);
 
 // What the page can tell of a file from its name, its size when it was
 // picked and what reading it gave: the read's error, or its first bytes.
-// The game writes a record of exactly RECORD_BYTES; a file is the game's
-// if its name or that size says so, and then damaged unless it is one
-// record with a count the game writes. A count alone would take any
-// file that starts with two zero bytes, an icon's among them, for an empty
-// table.
+// The game writes a record of exactly RECORD_BYTES; a file of that size
+// whose count is one the game writes is a table, whatever its name. A
+// file named as the game's is damaged otherwise; any other is not the
+// game's. A count alone would take any file that starts with two zero
+// bytes, an icon's among them, for an empty table, and a size alone a
+// note of that length for a damaged one.
 function judge(file, bytes, error) {
   if (error) {
+    // A picked file is a file: one the browser cannot find has gone,
+    // whatever its size was.
     if (error.name === "NotFoundError") {
-      return file.size > 0 && file.size % FOLDER_BLOCK === 0 ? "folder" : "gone";
+      return "gone";
     }
     // Firefox aborts the read of a file removed and of one it may not
     // read alike, and its error tells them apart no further.
@@ -240,12 +268,11 @@ function judge(file, bytes, error) {
   if (bytes.length < Math.min(file.size, PREFIX_BYTES)) {
     return "gone";
   }
-  const isGameSize = file.size === RECORD_BYTES;
-  const entries = isGameSize ? new DataView(bytes.buffer).getInt16(0, true) : null;
-  if (isGameSize && isTableCount(entries)) {
+  const entries = file.size === RECORD_BYTES ? new DataView(bytes.buffer).getInt16(0, true) : null;
+  if (entries !== null && isTableCount(entries)) {
     return entries === 0 ? "empty" : "scores";
   }
-  return isGameSize || isScoreFileName(file.name) ? "damaged" : "not_score_file";
+  return isScoreFileName(file.name) ? "damaged" : "not_score_file";
 }
 
 // The line that names the file listed: picked, or found in a dropped
@@ -265,6 +292,7 @@ function showPicked(label, name) {
 const listing = element("listing");
 const result = element("result");
 const fold = element("fold");
+const progress = element("progress");
 function shadeEdges() {
   const scrolls = listing.scrollWidth > listing.clientWidth;
   listing.classList.toggle("scrolls", scrolls);
@@ -295,7 +323,7 @@ function clear() {
   for (const shown of [listing, messages, said, element("status")]) {
     shown.textContent = "";
   }
-  for (const shown of [note, picked, others, element("legend")]) {
+  for (const shown of [note, picked, others, progress, element("legend")]) {
     shown.hidden = true;
   }
   document.title = titled();
@@ -314,44 +342,47 @@ function showListing(out, folded) {
   shadeEdges();
 }
 
-// The last pick wins: a run that a later pick overtook shows nothing.
-let latest = 0;
-// The mark of a pick's end, whatever it showed, for scripts and tests.
+// The marks of a pick's or a drop's end, whatever it showed, and of a
+// listing, for scripts, tests and the bench.
 const markEnd = () => performance.mark("gremsel-ended");
 
-// Lists `file`; `found`, for a file found in a dropped folder, has its
-// path there and how many other files of its name the folder holds.
-async function list(file, found) {
-  const mine = ++latest;
-  performance.mark("gremsel-picked");
+// The line on the other files of the listed one's name in what was
+// dropped, once both the listing and their count are there.
+function showOthers(found) {
+  if (found.shown && found.others > 0) {
+    others.textContent = found.words.others(count(found.others));
+    others.hidden = false;
+  }
+}
+
+// Lists `file`, a File or the promise of one; `found`, for a file found in
+// what was dropped, has its path there and the words that name the place.
+// `mine` is the pick's or drop's turn. Says whether it showed anything.
+async function list(file, found = null, mine = ++latest) {
   clear();
+  let opened = null;
   let bytes = null;
   let error = null;
   try {
-    bytes = new Uint8Array(await file.slice(0, PREFIX_BYTES).arrayBuffer());
+    opened = await file;
+    bytes = new Uint8Array(await opened.slice(0, PREFIX_BYTES).arrayBuffer());
   } catch (failed) {
     error = failed;
   }
   const module = await moduleReady.catch(() => null);
   // A browser that cannot run the program has said so already.
   if (mine !== latest || !module) {
-    return;
+    return false;
   }
-  const outcome = judge(file, bytes, error);
-  if (outcome === "folder") {
-    say(words.folder);
-    markEnd();
-    return;
-  }
-  showPicked(found ? words.found : words.picked, found ? found.path : file.name);
-  if (found?.others > 0) {
-    others.textContent = words.others(count(found.others));
-    others.hidden = false;
+  const outcome = judge(opened, bytes, error);
+  showPicked(found ? found.words.found : words.picked, found ? found.path : opened.name);
+  if (found) {
+    found.shown = true;
+    showOthers(found);
   }
   if (bytes === null || outcome === "gone") {
     say(words[outcome]);
-    markEnd();
-    return;
+    return true;
   }
   const { out, err, status } = runProgram(module, bytes, ENVIRONMENT);
   const listed = text(out);
@@ -364,22 +395,29 @@ async function list(file, found) {
   messages.textContent = text(err);
   element("status").textContent = String(status);
   performance.mark("gremsel-listed");
-  markEnd();
+  return true;
 }
 
-// The entries of a dropped folder, through the browser's handles
+// What a folder holds, each a name and either how to read it, as a
+// folder, or how to get it, as a file: through the browser's handles
 // (Chromium's, which reads a folder on a page opened from a file) or its
-// older entries (Firefox's and Safari's): each a name, a folder to search
-// or null, and how to get its file.
-async function handleChildren(folder) {
+// older entries (Firefox's and Safari's). Each entry read is counted in
+// `tally`, as it comes.
+const fromHandle = (child) => (child.kind === "directory"
+  ? { name: child.name, folder: (tally) => handleChildren(child, tally) }
+  : { name: child.name, file: () => child.getFile() });
+const fromEntry = (child) => (child.isDirectory
+  ? { name: child.name, folder: (tally) => entryChildren(child, tally) }
+  : { name: child.name, file: () => new Promise((got, failed) => child.file(got, failed)) });
+async function handleChildren(folder, tally) {
   const children = [];
   for await (const child of folder.values()) {
-    children.push({ name: child.name, folder: child.kind === "directory" ? child : null,
-      file: () => child.getFile() });
+    tally.looked += 1;
+    children.push(fromHandle(child));
   }
   return children;
 }
-function entryChildren(folder) {
+function entryChildren(folder, tally) {
   const reader = folder.createReader();
   const children = [];
   return new Promise((resolve, reject) => {
@@ -388,75 +426,180 @@ function entryChildren(folder) {
         resolve(children);
         return;
       }
-      for (const child of batch) {
-        children.push({ name: child.name, folder: child.isDirectory ? child : null,
-          file: () => new Promise((found, failed) => child.file(found, failed)) });
-      }
+      tally.looked += batch.length;
+      children.push(...batch.map(fromEntry));
       readMore();
     }, reject);
     readMore();
   });
 }
 
-// Every file of the score file's name in `root` and the folders in it,
-// level by level, so that the nearest to the top comes first, and in name
-// order within a level. Only folders are read, never a file.
-async function findScoreFiles(root, childrenOf) {
-  const found = [];
-  let level = [{ folder: root, path: "" }];
-  while (level.length > 0) {
-    const next = [];
-    for (const { folder, path } of level) {
-      const children = await childrenOf(folder);
-      children.sort((a, b) => (a.name < b.name ? -1 : a.name > b.name ? 1 : 0));
-      for (const child of children) {
-        if (child.folder) {
-          next.push({ folder: child.folder, path: `${path}${child.name}/` });
-        } else if (isScoreFileName(child.name)) {
-          found.push({ file: child.file, path: path + child.name });
-        }
-      }
-    }
-    level = next;
+// An item of a drop, as its handle, its entry and its file were taken
+// while the drop was handled: a folder by the first way in that gives one.
+// A folder can also be asked for a file by its exact name, which the
+// browser finds without reading the whole folder.
+async function droppedChild({ file, handle, entry }) {
+  const opened = await handle?.catch(() => null);
+  if (opened?.kind === "directory") {
+    return { ...fromHandle(opened), named: opened.getFileHandle
+      ? (name) => opened.getFileHandle(name).then(fromHandle) : undefined };
   }
-  return found;
+  if (entry?.isDirectory) {
+    return { ...fromEntry(entry), named: entry.getFile
+      ? (name) => new Promise((got, failed) =>
+        entry.getFile(name, {}, (child) => got(fromEntry(child)), failed))
+      : undefined };
+  }
+  return { name: file.name, file: () => Promise.resolve(file) };
 }
 
-// A dropped folder, the game's or a DOSBox drive's, lists the score file
-// in it nearest to the top.
-async function listFolder(handle, entry) {
-  const mine = ++latest;
-  clear();
-  let found = null;
-  let file = null;
-  try {
-    const folder = await handle;
-    found = folder?.kind === "directory" ? await findScoreFiles(folder, handleChildren)
-      : await findScoreFiles(entry, entryChildren);
-    file = found.length > 0 ? await found[0].file() : null;
-  } catch {
-    // A folder the browser would not read is still a folder.
+// Names in the order a player reads them in a folder, letter case aside
+// (as the search matches them), and then in a fixed order.
+const byName = (a, b) => {
+  const [one, other] = [a.name.toUpperCase(), b.name.toUpperCase()];
+  if (one !== other) {
+    return one < other ? -1 : 1;
   }
+  return a.name < b.name ? -1 : a.name > b.name ? 1 : 0;
+};
+
+// While a search goes on past SEARCH_QUIET_MS: the status line says once
+// that it is searching, and the line below it, which is no live region,
+// how many entries it has looked at so far.
+function showSearch(tally) {
+  const started = setTimeout(() => {
+    say(words.searching, false);
+    const update = () => {
+      if (tally.mine !== latest) {
+        clearInterval(tally.ticking);
+        return;
+      }
+      progress.textContent = words.searched(count(tally.looked));
+    };
+    update();
+    progress.hidden = false;
+    tally.ticking = setInterval(update, SEARCH_SHOWN_EVERY_MS);
+  }, SEARCH_QUIET_MS);
+  return () => {
+    clearTimeout(started);
+    clearInterval(tally.ticking);
+    progress.hidden = true;
+  };
+}
+
+// Searches `root`, a dropped folder or what a drop of several items holds,
+// for the game's file, level by level, so that the nearest to the top comes
+// first, in name order within a level. The nearest is listed once its
+// level has been read, or at once when the root holds the game's name in
+// upper case, which comes first in its level whatever else is there; the
+// rest of the tree is read only to count the others, whose line follows.
+// A folder that cannot be read is passed over. Only folders are read, never
+// a file but the one listed.
+async function search(root, placeWords, mine = ++latest) {
   if (mine !== latest) {
     return;
   }
-  if (file) {
-    list(file, { path: found[0].path, others: found.length - 1 });
-  } else {
-    say(found ? words.no_score_file_in_folder : words.folder.slice(0, 2));
-    markEnd();
+  clear();
+  const tally = { mine, looked: 0 };
+  const stopShowing = showSearch(tally);
+  let found = null;
+  let listed = null;
+  // The others' line waits for their whole count, and their count for the
+  // listing: the browser reads the file sooner with no folder read beside.
+  const listNearest = async (nearest) => {
+    stopShowing();
+    found = { path: nearest.path, words: placeWords, others: null, shown: false };
+    listed = list(nearest.file(), found, mine);
+    await listed;
+    return mine === latest;
+  };
+  let atTop = null;
+  try {
+    atTop = await root.named?.(SCORE_FILE);
+  } catch {
+    // Not there by that name: the search finds what is.
   }
-}
-
-// A dropped folder says so of itself; a picked one comes as a file.
-function take(files, handle, entry) {
-  if (!runnable) {
+  if (mine !== latest) {
+    stopShowing();
     return;
   }
-  if (entry?.isDirectory) {
-    listFolder(handle, entry);
-  } else if (files[0]) {
-    list(files[0]);
+  if (atTop?.file && !(await listNearest({ file: atTop.file, path: atTop.name }))) {
+    return;
+  }
+  let others = 0;
+  let skipped = 0;
+  let rootRead = true;
+  let level = [{ folder: root.folder, path: "" }];
+  while (level.length > 0) {
+    const next = [];
+    const here = [];
+    for (const { folder, path } of level) {
+      let children = null;
+      try {
+        children = await folder(tally);
+      } catch {
+        // The root is read first and alone, at the empty path.
+        rootRead = path !== "";
+        skipped += 1;
+      }
+      if (mine !== latest) {
+        stopShowing();
+        return;
+      }
+      if (children === null) {
+        continue;
+      }
+      children.sort(byName);
+      for (const child of children) {
+        if (child.folder) {
+          next.push({ folder: child.folder, path: `${path}${child.name}/` });
+        } else if (isGameName(child.name)) {
+          here.push({ file: child.file, path: path + child.name });
+        }
+      }
+    }
+    if (!found && here.length > 0 && !(await listNearest(here[0]))) {
+      return;
+    }
+    // Every file of the name but the one listed.
+    others += here.filter((each) => each.path !== found?.path).length;
+    level = next;
+  }
+  stopShowing();
+  if (found) {
+    found.others = others;
+    showOthers(found);
+    if (await listed && mine === latest) {
+      markEnd();
+    }
+    return;
+  }
+  say(!rootRead ? words.folder : skipped > 0 ? words.folders_not_read : placeWords.none);
+  markEnd();
+}
+
+const FOLDER_WORDS = { found: words.found, others: words.others, none: words.no_score_file_in_folder };
+const DROP_WORDS = {
+  found: words.found_dropped, others: words.others_dropped, none: words.no_score_file_in_drop,
+};
+
+// A pick is one file. A dropped folder is searched; so is a drop of
+// several items, as a folder holding them would be.
+function take(items) {
+  if (!runnable || items.length === 0) {
+    return;
+  }
+  performance.mark("gremsel-picked");
+  if (items.length > 1) {
+    search({ folder: () => Promise.all(items.map(droppedChild)) }, DROP_WORDS);
+  } else if (items[0].entry?.isDirectory) {
+    // The drop's turn is taken now: a pick made while the browser opens
+    // the folder comes after it.
+    const mine = ++latest;
+    clear();
+    droppedChild(items[0]).then((folder) => search(folder, FOLDER_WORDS, mine));
+  } else {
+    list(items[0].file).then((shown) => shown && markEnd());
   }
 }
 
@@ -465,7 +608,7 @@ function take(files, handle, entry) {
 // new game changed it, is a change too.
 choose.addEventListener("click", () => input.click());
 input.addEventListener("change", () => {
-  take(input.files);
+  take([...input.files].map((file) => ({ file })));
   input.value = "";
 });
 
@@ -486,14 +629,17 @@ document.addEventListener("dragleave", () => {
     drop.classList.remove("over");
   }
 });
-// A drop's items are its own only while it is handled: both ways into a
-// folder are asked for at once.
+// A drop's items are its own only while it is handled: every way into
+// each of them is asked for at once. A browser without items gives files.
 document.addEventListener("drop", (event) => {
   event.preventDefault();
   dragsInside = 0;
   drop.classList.remove("over");
-  const [item] = event.dataTransfer.items || [];
-  const handle = item?.getAsFileSystemHandle?.();
-  handle?.catch(() => {});
-  take(event.dataTransfer.files, handle, item?.webkitGetAsEntry?.());
+  const { items, files } = event.dataTransfer;
+  const taken = items ? [...items].filter((item) => item.kind === "file").map((item) => {
+    const handle = item.getAsFileSystemHandle?.();
+    handle?.catch(() => {});
+    return { file: item.getAsFile(), handle, entry: item.webkitGetAsEntry?.() };
+  }) : [...files].map((file) => ({ file }));
+  take(taken);
 });

@@ -4,6 +4,7 @@
 // that Explorer gives gremsel.exe, the line the page says of it, in English
 // and in Dutch, after the listing or the message and before the prompt.
 #include <cctype>
+#include <iomanip>
 #include <map>
 #include <sstream>
 #include <stdexcept>
@@ -107,7 +108,7 @@ std::vector<outcome_row> read_outcome_rows()
         outcome_row row;
         std::string size;
         std::string first;
-        fields >> row.id >> row.name >> size >> first >> row.state >> row.outcome;
+        fields >> row.id >> std::quoted(row.name) >> size >> first >> row.state >> row.outcome;
         if (std::isdigit(static_cast<unsigned char>(size[0])) != 0) {
             row.bytes = std::string(std::stoul(size), '\0');
         } else if (size == SAMPLE_FILE_NAME) {

@@ -13,7 +13,7 @@
 // the sample listed in Chromium.
 import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
-import { chmodSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, truncateSync, writeFileSync } from "node:fs";
+import { chmodSync, mkdirSync, mkdtempSync, readFileSync, rmSync, truncateSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { connect, createServer } from "node:net";
 import { tmpdir } from "node:os";
@@ -84,15 +84,11 @@ function scoreFile(name, bytes) {
   return path;
 }
 
-// A folder to pick as a file. Chromium gives it the size the file system
-// gives a folder, which the page takes for a folder's when it is a whole
-// number of 4 KiB blocks, as on ext4 (a removed file is judged by the same
-// size); where the file system gives another (tmpfs, btrfs), its pick
-// cannot be told from a removed file's.
+// A folder to pick as a file, as a test can and a player's chooser cannot:
+// Chromium gives it the size the file system gives a folder, 4 KiB on
+// ext4, and cannot find it to read, as it cannot find a removed file.
 const PICKED_FOLDER = join(scratch, "Morvax");
 mkdirSync(PICKED_FOLDER);
-const FOLDER_PICK_SKIP = statSync(PICKED_FOLDER).size % 4096 === 0 && statSync(PICKED_FOLDER).size > 0
-  ? false : `a folder on this file system has a size of ${statSync(PICKED_FOLDER).size}, not a whole number of 4 KiB blocks`;
 
 // A port on the loopback that no one listens on now.
 function freePort() {
@@ -169,7 +165,9 @@ function outcomeRows() {
   return readFileSync(join(source, "tests/fixture/outcomes.txt"), "utf8").split("\n")
     .filter((line) => line.trim() !== "" && !line.startsWith("#"))
     .map((line) => {
-      const [id, name, size, first, state, outcome] = line.trim().split(/\s+/);
+      // A name with blanks stands in double quotes.
+      const [id, name, size, first, state, outcome] = line.match(/"[^"]*"|\S+/g)
+        .map((field) => field.replace(/^"(.*)"$/, "$1"));
       const bytes = /^\d+$/.test(size) ? Buffer.alloc(Number(size)) : readFileSync(join(source, size));
       if (first !== "-") {
         Buffer.from(first, "hex").copy(bytes);
@@ -661,15 +659,22 @@ const SPOKEN = {
         "it, or the browser may not read it. Choose it again where it is now, or copy it to a " +
         "folder you can open, such as Documents, and choose the copy.",
       unreadable: "The file could not be read. Choose it again.",
-      folder: "This is a folder, not a file. Choose the file MORVAX.TOP inside it. Or drop the " +
-        "whole folder on this page.",
+      folder: "This is a folder, not a file. Choose the file MORVAX.TOP inside it.",
       no_score_file_in_folder: "This folder holds no file MORVAX.TOP. Drop the game's folder, " +
         "or choose the file MORVAX.TOP itself.",
+      no_score_file_in_drop: "What you dropped holds no file MORVAX.TOP. Drop the game's " +
+        "folder, or choose the file MORVAX.TOP itself.",
+      folders_not_read: "No file MORVAX.TOP was found in the folders the browser could read. " +
+        "Some folders could not be read. Drop the game's folder itself, or choose the file " +
+        "MORVAX.TOP.",
+      searching: "Searching for MORVAX.TOP… In a large folder this can take a while.",
       cannot_run: "This browser cannot show the high scores. Open this page in a current " +
         "Chrome, Edge, Firefox or Safari.",
     },
     one_score: "1 score listed.",
     others: "The folder holds 2 other files of that name too.",
+    found_dropped: "Found in what you dropped: ",
+    others_dropped: "What you dropped holds 1 other file of that name too.",
   },
   nl: {
     preferred: ["nl-BE", "en-US"],
@@ -702,22 +707,32 @@ const SPOKEN = {
         "staat, of kopieer het naar een map die je kunt openen, zoals Documenten, en kies de " +
         "kopie.",
       unreadable: "Het bestand kon niet worden gelezen. Kies het opnieuw.",
-      folder: "Dit is een map, geen bestand. Kies daarin het bestand MORVAX.TOP. Of sleep de " +
-        "hele map naar deze pagina.",
+      folder: "Dit is een map, geen bestand. Kies daarin het bestand MORVAX.TOP.",
       no_score_file_in_folder: "In deze map staat geen bestand MORVAX.TOP. Sleep de map van " +
         "het spel hierheen, of kies het bestand MORVAX.TOP zelf.",
+      no_score_file_in_drop: "Wat je hierheen sleepte bevat geen bestand MORVAX.TOP. Sleep de " +
+        "map van het spel hierheen, of kies het bestand MORVAX.TOP zelf.",
+      folders_not_read: "In de mappen die de browser kon lezen staat geen bestand MORVAX.TOP. " +
+        "Sommige mappen konden niet worden gelezen. Sleep de map van het spel zelf hierheen, " +
+        "of kies het bestand MORVAX.TOP.",
+      searching: "Bezig met zoeken naar MORVAX.TOP… In een grote map kan dat even duren.",
       cannot_run: "Deze browser kan de topscores niet tonen. Open deze pagina in een recente " +
         "Chrome, Edge, Firefox of Safari.",
     },
     one_score: "1 score getoond.",
     others: "De map bevat nog 2 andere bestanden met die naam.",
+    found_dropped: "Gevonden in wat je hierheen sleepte: ",
+    others_dropped: "Wat je hierheen sleepte bevat nog 1 ander bestand met die naam.",
   },
 };
 // How many rows each file of tests/fixture/outcomes.txt lists; none for
 // the rest. A file that is not a score table lists its rows folded away.
-const LISTED_ROWS = { sample: 7, "twenty-five": 20, picture: 20 };
-// Where an engine tells a page less than the table's outcome needs: Firefox
-// aborts the read of a removed file and of a locked one alike.
+const LISTED_ROWS = {
+  sample: 7, "twenty-five": 20, picture: 20, "copy-third": 3, "copy-windows": 7, text: 20,
+};
+// Where an engine tells a page less than the table's outcome needs, by the
+// state of the file: Firefox aborts the read of a removed file and of a
+// locked one alike.
 const ENGINE_OUTCOMES = { firefox: { removed: "not_read", locked: "not_read" } };
 
 // The page's words that a reader sees, the program's listing and the
@@ -782,7 +797,7 @@ for (const name of ENGINES) {
         test(`${row.id}: ${row.name} is said to be ${row.outcome}, once, and true of it`, { skip }, async () => {
           await engine.open();
           const shown = await pickRow(engine, row, language);
-          const said = spoken.outcomes[ENGINE_OUTCOMES[engine.name]?.[row.id] ?? row.outcome];
+          const said = spoken.outcomes[ENGINE_OUTCOMES[engine.name]?.[row.state] ?? row.outcome];
           const name = `${spoken.picked}${row.name}`;
           assert.equal(shown.note, row.outcome === "scores" ? null : said);
           assert.equal(shown.picked, name);
@@ -944,9 +959,10 @@ chromiumSuite("the page in chromium", (engine) => {
     assert.equal(await engine.evaluate(() => document.querySelectorAll("[aria-live], [role=alert]").length), 0);
   });
 
-  // A file is the game's score file when its name or its size says so;
-  // only one record with a count the game writes lists as a table, and a
-  // count alone says nothing.
+  // One record with a count the game writes lists as a table, whatever its
+  // name; else a file named as the game's, or as a copy of it, is damaged,
+  // and any other is not the game's: neither a count nor a size alone says
+  // it is.
   // [file, its bytes, the outcome, whether its rows are folded away]
   const judged = [
     ["empty.top", 0, "not_score_file", null],
@@ -958,9 +974,10 @@ chromiumSuite("the page in chromium", (engine) => {
     ["MORVAX.TOP", Buffer.concat([table([[3, 4, "ja"]]), Buffer.alloc(357, 0x89)]), "damaged",
       false],
     ["screenshot.png", PNG, "not_score_file", false],
-    ["minus.top", Buffer.concat([Buffer.from([0xff, 0xff]), table([]).subarray(2)]), "damaged",
-      null],
-    ["over.top", Buffer.concat([Buffer.from([21, 0]), table([]).subarray(2)]), "damaged", false],
+    ["minus.top", Buffer.concat([Buffer.from([0xff, 0xff]), table([]).subarray(2)]),
+      "not_score_file", null],
+    ["over.top", Buffer.concat([Buffer.from([21, 0]), table([]).subarray(2)]), "not_score_file",
+      false],
     ["MORVAX.TOP", Buffer.concat([Buffer.from([21, 0]), table([]).subarray(2)]), "damaged", false],
     ["morvax.top", Buffer.concat([Buffer.from([0xff, 0xff]), table([]).subarray(2)]), "damaged",
       null],
@@ -1051,32 +1068,58 @@ chromiumSuite("the page in chromium", (engine) => {
     assert.doesNotMatch(JSON.stringify(tree), /No file chosen/);
   });
 
-  test("a folder picked is said to be one, in the page's words, and named nowhere", { skip: FOLDER_PICK_SKIP }, async () => {
+  test("a folder given as a picked file is no longer there, whatever its size, in the page's words", async () => {
     await engine.open();
     const ends = await engine.evaluate(countEnds);
     await engine.upload(PICKED_FOLDER);
     await engine.waitFor(pickEnded, ends);
     const shown = await engine.evaluate(readPage);
     assert.deepEqual([shown.note, shown.outcome, shown.picked, shown.messages, shown.status],
-      [SPOKEN.en.outcomes.folder, SPOKEN.en.outcomes.folder, null, "", null]);
-    assert.equal(await engine.evaluate(() => document.title), SPOKEN.en.title);
+      [SPOKEN.en.outcomes.gone, `${SPOKEN.en.outcomes.gone} Chosen file: Morvax`,
+        "Chosen file: Morvax", "", null]);
+    assert.equal(await engine.evaluate(() => document.title), `Morvax – ${SPOKEN.en.title}`);
   });
 
   // In the page: a dropped folder, as the browser's older entries give it
   // (Firefox's and Safari's way in), `tree` its files and folders: a folder
-  // reads its entries in batches of 100, as Chromium's does.
-  // window.gremselOpened counts the files opened.
+  // reads its entries in batches of 100, as Chromium's does; one marked
+  // unreadable refuses, as a folder the player may not read does; one
+  // marked held gives its first batch only once window.gremselRelease[its
+  // name]() is called. window.gremselOpened counts the files opened,
+  // window.gremselRead names the folders begun, window.gremselReadDone
+  // those read to their end, a task after the page was given their end.
   function dropEntries(tree) {
     window.gremselOpened = 0;
-    const entry = (node) => (node.children ? {
+    window.gremselRead = [];
+    window.gremselReadDone = [];
+    window.gremselRelease = {};
+    const entry = (node) => (node.children || node.unreadable ? {
       name: node.name, isDirectory: true, isFile: false,
       createReader() {
-        const all = node.children.map(entry);
+        window.gremselRead.push(node.name);
+        const all = (node.children || []).map(entry);
         let at = 0;
-        return { readEntries(done) {
+        let held = node.held
+          ? new Promise((resolve) => { window.gremselRelease[node.name] = resolve; }) : null;
+        return { readEntries(done, failed) {
+          if (node.unreadable) {
+            setTimeout(() => failed(new DOMException("refused", "NotReadableError")), 0);
+            return;
+          }
           const batch = all.slice(at, at + 100);
           at += batch.length;
-          setTimeout(() => done(batch), 0);
+          const give = () => setTimeout(() => {
+            done(batch);
+            if (batch.length === 0) {
+              setTimeout(() => window.gremselReadDone.push(node.name), 0);
+            }
+          }, 0);
+          if (held) {
+            held.then(give);
+            held = null;
+          } else {
+            give();
+          }
         } };
       },
     } : {
@@ -1093,9 +1136,12 @@ chromiumSuite("the page in chromium", (engine) => {
   // a page opened from a file, whose own private file system it refuses.
   function dropHandles(tree) {
     window.gremselOpened = 0;
-    const handle = (node) => (node.children ? {
+    const handle = (node) => (node.children || node.unreadable ? {
       kind: "directory", name: node.name,
       async* values() {
+        if (node.unreadable) {
+          throw new DOMException("refused", "NotReadableError");
+        }
         for (const child of node.children) {
           await new Promise((resolve) => setTimeout(resolve, 0));
           yield handle(child);
@@ -1138,6 +1184,20 @@ chromiumSuite("the page in chromium", (engine) => {
     ["a folder with no score file", { name: "Docs", children: [
       { name: "notes", children: [{ name: "MORVAX.TXT", bytes: [0x41] }] }] },
     null, null, "", SPOKEN.en.outcomes.no_score_file_in_folder],
+    ["a drive with a folder it may not read beside the game's", { name: "D", children: [
+      { name: "lost+found", unreadable: true },
+      { name: "GAMES", children: [{ name: "MORVAX.TOP", bytes: SAMPLE_BYTES }] }] },
+    "Found in the folder: GAMES/MORVAX.TOP", null, SAMPLE_LISTING(), null],
+    ["a folder whose one folder it may not read", { name: "Docs", children: [
+      { name: "notes.txt", bytes: [0x41] }, { name: "Private", unreadable: true }] },
+    null, null, "", SPOKEN.en.outcomes.folders_not_read],
+    ["a folder whose score files at one depth come in reverse name order", { name: "Spel",
+      children: [
+        { name: "Z", children: [{ name: "Morvax.Top", bytes: OTHER_BYTES }] },
+        { name: "b", children: [{ name: "morvax.top", bytes: SAMPLE_BYTES }] },
+        { name: "A", children: [{ name: "readme.txt", bytes: [0x41] }] }] },
+    "Found in the folder: b/morvax.top", "The folder holds 1 other file of that name too.",
+    SAMPLE_LISTING(), null],
   ];
   for (const [way, dropFolder] of [["entries", dropEntries], ["handles", dropHandles]]) {
     for (const [what, tree, picked, others, listing, note] of folders) {
@@ -1211,6 +1271,196 @@ chromiumSuite("the page in chromium", (engine) => {
     await engine.waitFor(() => window.gremselFolderDone === true);
     const shown = await engine.evaluate(readPage);
     assert.deepEqual([shown.note, shown.listing], [null, SAMPLE_LISTING()]);
+  });
+
+  // Drops what stands at `paths` on the page as a player drags it there
+  // from a file manager: Chromium gives the page the real files and
+  // folders. Returns what the page shows once the drop has ended.
+  async function dropFromDisk(paths) {
+    const client = await engine.page.createCDPSession();
+    const ends = await engine.evaluate(countEnds);
+    const { x, y } = await engine.evaluate(() => {
+      const box = document.getElementById("drop").getBoundingClientRect();
+      return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+    });
+    for (const type of ["dragEnter", "dragOver", "drop"]) {
+      await client.send("Input.dispatchDragEvent",
+        { type, x, y, data: { items: [], files: paths, dragOperationsMask: 1 } });
+    }
+    await client.detach();
+    await engine.waitFor(pickEnded, ends);
+    return engine.evaluate(readPage);
+  }
+
+  // Makes `tree` on disk in a folder of its own and returns its path: a
+  // node with children is a folder, one with bytes a file; a locked folder
+  // is one its owner may not read (mode 000), and is made readable again
+  // after the test so that it can be removed.
+  const lockedFolders = [];
+  afterEach(() => lockedFolders.splice(0).forEach((path) => chmodSync(path, 0o755)));
+  function onDisk(where, tree) {
+    const path = join(where, tree.name);
+    if (!tree.children) {
+      writeFileSync(path, Buffer.from(tree.bytes));
+      return path;
+    }
+    mkdirSync(path, { recursive: true });
+    tree.children.forEach((child) => onDisk(path, child));
+    if (tree.locked) {
+      chmodSync(path, 0);
+      lockedFolders.push(path);
+    }
+    return path;
+  }
+
+  const AS_ROOT = process.getuid?.() === 0
+    ? "root reads any folder: run as another account to see this one refused" : false;
+  // [what is dropped, its items, whether the test needs a folder that may
+  //  not be read, the line above the listing, the line on other files of
+  //  its name, the listing, the note]
+  const fromDisk = [
+    ["the game's folder, a locked save folder in it", [{ name: "GAMES", children: [
+      { name: "MORVAX", children: [
+        { name: "MORVAX.TOP", bytes: SAMPLE_BYTES },
+        { name: "SAVE", children: [{ name: "OLD", locked: true, children: [
+          { name: "MORVAX.TOP", bytes: OTHER_BYTES }] }] }] }] }],
+    true, "Found in the folder: MORVAX/MORVAX.TOP", null, SAMPLE_LISTING(), null],
+    ["a drive whose lost+found is locked", [{ name: "drive", children: [
+      { name: "lost+found", locked: true, children: [{ name: "x", bytes: [0] }] },
+      { name: "GAMES", children: [{ name: "MORVAX", children: [
+        { name: "MORVAX.TOP", bytes: SAMPLE_BYTES }] }] }] }],
+    true, "Found in the folder: GAMES/MORVAX/MORVAX.TOP", null, SAMPLE_LISTING(), null],
+    ["a folder whose one folder is locked", [{ name: "Docs", children: [
+      { name: "notes.txt", bytes: [0x41] },
+      { name: "Private", locked: true, children: [{ name: "MORVAX.TOP", bytes: SAMPLE_BYTES }] }] }],
+    true, null, null, "", SPOKEN.en.outcomes.folders_not_read],
+    ["an icon and the score file at once", [
+      { name: "GAME.ICO", bytes: [0, 0, 1, 0] }, { name: "MORVAX.TOP", bytes: SAMPLE_BYTES }],
+    false, "Found in what you dropped: MORVAX.TOP", null, SAMPLE_LISTING(), null],
+    ["a note and the game's folder at once", [
+      { name: "notes.txt", bytes: [0x41] },
+      { name: "GAMES", children: [
+        { name: "OLD", children: [{ name: "MORVAX.TOP", bytes: OTHER_BYTES }] },
+        { name: "MORVAX", children: [{ name: "MORVAX.TOP", bytes: SAMPLE_BYTES }] }] }],
+    false, "Found in what you dropped: GAMES/MORVAX/MORVAX.TOP", SPOKEN.en.others_dropped,
+    SAMPLE_LISTING(), null],
+    ["two files, neither the score file", [
+      { name: "notes.txt", bytes: [0x41] }, { name: "MORVAX (1).TOP", bytes: SAMPLE_BYTES }],
+    false, null, null, "", SPOKEN.en.outcomes.no_score_file_in_drop],
+    ["score files at one depth in either letter case", [{ name: "Spel", children: [
+      { name: "Z", children: [{ name: "Morvax.Top", bytes: OTHER_BYTES }] },
+      { name: "b", children: [{ name: "morvax.top", bytes: SAMPLE_BYTES }] }] }],
+    false, "Found in the folder: b/morvax.top", "The folder holds 1 other file of that name too.",
+    SAMPLE_LISTING(), null],
+  ];
+  fromDisk.forEach(([what, items, locks, picked, others, listing, note], at) => {
+    test(`${what}, dropped from the disk, is searched${locks ? " (locked)" : ""}`, { skip: locks && AS_ROOT }, async () => {
+      await engine.open();
+      const where = join(scratch, "disk", String(at));
+      mkdirSync(where, { recursive: true });
+      const shown = await dropFromDisk(items.map((item) => onDisk(where, item)));
+      assert.deepEqual([shown.picked, shown.others, shown.listing, shown.note],
+        [picked, others, listing, note]);
+    });
+  });
+
+  // A drop through the entries, whose folder `name` gives its first batch
+  // only when the test says; returns once the drop is handled.
+  async function dropHeld(tree) {
+    await engine.evaluate(dropEntries, tree);
+    assert.equal(await dropOn("main", table([[9, 9, "niet dit"]])), true);
+  }
+  const released = (name) => engine.evaluate((folder) => window.gremselRelease[folder](), name);
+  const isHeld = (name) => typeof window.gremselRelease[name] === "function";
+
+  test("the nearest score file is listed while the rest is still read, and the others' line follows", async () => {
+    await engine.open();
+    await dropHeld({ name: "Morvax", children: [
+      { name: "MORVAX.TOP", bytes: SAMPLE_BYTES },
+      { name: "Deep", held: true, children: [
+        { name: "Backup", children: [{ name: "MORVAX.TOP", bytes: OTHER_BYTES }] }] }] });
+    await engine.waitFor(() => performance.getEntriesByName("gremsel-listed").length === 1);
+    const listed = await engine.evaluate(readPage);
+    assert.deepEqual([listed.picked, listed.others, listed.listing],
+      ["Found in the folder: MORVAX.TOP", null, SAMPLE_LISTING()]);
+    assert.equal(await engine.evaluate(isHeld, "Deep"), true);
+    const ends = await engine.evaluate(countEnds);
+    await released("Deep");
+    await engine.waitFor(pickEnded, ends);
+    const shown = await engine.evaluate(readPage);
+    assert.deepEqual([shown.others, shown.listing],
+      ["The folder holds 1 other file of that name too.", SAMPLE_LISTING()]);
+  });
+
+  test("a long search says once that it is searching, and shows how far it has got", async () => {
+    await engine.open();
+    await engine.evaluate(() => {
+      window.gremselHeard = [];
+      new MutationObserver(() => {
+        const heard = document.getElementById("outcome").innerText.replace(/\s+/g, " ").trim();
+        if (heard !== "" && heard !== window.gremselHeard.at(-1)) {
+          window.gremselHeard.push(heard);
+        }
+      }).observe(document.getElementById("outcome"),
+        { subtree: true, childList: true, characterData: true, attributes: true });
+    });
+    const files = Array.from({ length: 150 }, (_, i) => ({ name: `F${i}.DAT`, bytes: [i] }));
+    await dropHeld({ name: "C", children: [...files,
+      { name: "Slow", held: true, children: [
+        ...files.slice(0, 9), { name: "Slower", held: true, children: [
+          { name: "MORVAX.TOP", bytes: SAMPLE_BYTES }] }] }] });
+    const progress = () => {
+      const line = document.getElementById("progress");
+      return line.getClientRects().length > 0 ? line.textContent : null;
+    };
+    await engine.waitFor(() => document.getElementById("progress").getClientRects().length > 0);
+    assert.equal(await engine.evaluate(progress), "151 files and folders looked at so far.");
+    await released("Slow");
+    await engine.waitFor((was) => document.getElementById("progress").textContent !== was,
+      "151 files and folders looked at so far.");
+    assert.equal(await engine.evaluate(progress), "161 files and folders looked at so far.");
+    const shownWhileSearching = await engine.evaluate(readPage);
+    await released("Slower");
+    await engine.waitFor(() => performance.getEntriesByName("gremsel-listed").length === 1);
+    assert.equal(shownWhileSearching.note, SPOKEN.en.outcomes.searching);
+    assert.equal(await engine.evaluate(progress), null);
+    // The live region heard the search once, and no count of it.
+    assert.deepEqual(await engine.evaluate(() => window.gremselHeard),
+      [SPOKEN.en.outcomes.searching, "Found in the folder: Slow/Slower/MORVAX.TOP 7 scores listed."]);
+    assert.equal(await engine.evaluate(() =>
+      document.getElementById("outcome").contains(document.getElementById("progress"))), false);
+  });
+
+  test("a pick ends the search of a folder dropped before it", async () => {
+    await engine.open();
+    await dropHeld({ name: "Big", children: [
+      { name: "Held", held: true, children: [
+        { name: "Inner", children: [{ name: "MORVAX.TOP", bytes: OTHER_BYTES }] }] }] });
+    await engine.waitFor(isHeld, "Held");
+    assert.equal((await pick(engine, join(EXAMPLES, "MORVAX.TOP"))).listing, SAMPLE_LISTING());
+    await released("Held");
+    // The search would have begun the next folder by then.
+    await engine.waitFor(() => window.gremselReadDone.includes("Held"));
+    assert.deepEqual(await engine.evaluate(() => window.gremselRead), ["Big", "Held"]);
+    const shown = await engine.evaluate(readPage);
+    assert.deepEqual([shown.picked, shown.listing, shown.note],
+      ["Chosen file: MORVAX.TOP", SAMPLE_LISTING(), null]);
+  });
+
+  test("the introduction, which asks for a drop, waits for the page to be ready, as its button does", async () => {
+    await engine.openUnready(() => {
+      const compile = WebAssembly.compile;
+      WebAssembly.compile = (bytes) => new Promise((resolve) => {
+        window.gremselCompile = () => resolve(compile(bytes));
+      });
+    });
+    await engine.waitFor(() => typeof window.gremselCompile === "function");
+    const shown = () => ["intro", "drop"].map((id) =>
+      document.getElementById(id).getClientRects().length > 0);
+    assert.deepEqual(await engine.evaluate(shown), [false, false]);
+    await engine.evaluate(() => window.gremselCompile());
+    await engine.waitFor(() => !document.getElementById("drop").hidden);
+    assert.deepEqual(await engine.evaluate(shown), [true, true]);
   });
 
   test("a warning does not stay over the listing of the next pick", async () => {
@@ -1471,14 +1721,14 @@ chromiumSuite("the page on a phone", (engine) => {
     assert.deepEqual(await looks(), { touch: true, words: [false, false], border: "none" });
   });
 
-  test("a touch screen is not told, of a folder picked, that it could drop one", { skip: FOLDER_PICK_SKIP }, async () => {
+  test("a touch screen is not told, of a folder given as a picked file, that it could drop one", async () => {
     await engine.open();
     await engine.page.setViewport({ width: PHONE_WIDTH, height: 844, isMobile: true, hasTouch: true });
     const ends = await engine.evaluate(countEnds);
     await engine.upload(PICKED_FOLDER);
     await engine.waitFor(pickEnded, ends);
     assert.equal((await engine.evaluate(readPage)).outcome,
-      "This is a folder, not a file. Choose the file MORVAX.TOP inside it.");
+      `${SPOKEN.en.outcomes.gone} Chosen file: Morvax`);
   });
 
   test("the listing is legible, and a long line scrolls clear of the last row", async () => {
@@ -1544,6 +1794,39 @@ chromiumSuite("the listing's box", (engine) => {
       " Top 1234567890, gem. -1234567890 pnt. van Tien cijfers breed\n");
     await engine.waitFor(() => getComputedStyle(document.getElementById("listing")).backgroundImage === "none");
   });
+});
+
+// The key stands beside the listing only where the listing's lines fit
+// beside it: at every width from a phone turned to a desktop, 640 CSS px
+// among them (1280 px at 200 % zoom), the sample's lines and a line of
+// five-digit scores and a name of 21 characters show whole, or the key
+// stands below.
+chromiumSuite("the key beside the listing", (engine) => {
+  const WIDEST = table([[99999, 99999, "Marieke van den Broek"]]);
+  for (const [what, file] of [["the sample", join(EXAMPLES, "MORVAX.TOP")],
+    ["a widest line", scoreFile("widest.top", WIDEST)]]) {
+    test(`${what}: no width cuts a line while the key stands beside it`, async () => {
+      await engine.open();
+      await pick(engine, file);
+      const cut = [];
+      let besides = 0;
+      for (let width = 560; width <= DESKTOP_WIDTH; width += 8) {
+        await engine.page.setViewport({ width, height: DESKTOP_HEIGHT });
+        const place = await engine.evaluate(() => {
+          const listing = document.getElementById("listing");
+          const key = document.getElementById("legend").getBoundingClientRect();
+          return { beside: key.left >= listing.getBoundingClientRect().right,
+            cut: listing.scrollWidth > listing.clientWidth };
+        });
+        besides += place.beside ? 1 : 0;
+        if (place.beside && place.cut) {
+          cut.push(width);
+        }
+      }
+      assert.deepEqual(cut, []);
+      assert.ok(besides > 0, "the key never stood beside the listing");
+    });
+  }
 });
 
 // axe-core with every rule on, AAA contrast among them, in light and dark,
