@@ -5,6 +5,9 @@
 set -euo pipefail
 check=$1 source_dir=$2 build_dir=$3
 SKIP=77
+# hardening-check and lintian read what readelf and objdump say, in
+# English: in another language they understand none of it.
+export LC_ALL=C
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -65,7 +68,8 @@ case $check in
     ;;
   lintian)
     command -v lintian >/dev/null || exit $SKIP
-    lintian --pedantic --fail-on error "$(the_package)" | tee "$scratch/lintian.txt"
+    # A warning fails too: a folder a umask made group-writable is one.
+    lintian --pedantic --fail-on error,warning "$(the_package)" | tee "$scratch/lintian.txt"
     if grep -q hardening "$scratch/lintian.txt"; then
       echo "lintian finds the package's program not hardened" >&2
       exit 1

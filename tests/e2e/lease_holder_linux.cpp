@@ -24,7 +24,10 @@ constexpr int NOT_BROKEN = 2;
     (void)sigprocmask(SIG_BLOCK, &signals, nullptr);
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     const char answer = fd >= 0 && fcntl(fd, F_SETLEASE, F_WRLCK) == 0 ? HELD : 'n';
-    (void)write(ready, &answer, 1);
+    // A holder that cannot say whether it holds the lease holds none.
+    if (write(ready, &answer, 1) != 1) {
+        _exit(NOT_BROKEN);
+    }
     close(ready);
     const struct timespec limit = {60, 0};
     const bool broken = answer == HELD && sigtimedwait(&signals, nullptr, &limit) == SIGIO;

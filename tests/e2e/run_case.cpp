@@ -589,7 +589,8 @@ TEST_P(EndToEnd, Run)
     }
 
     check_output(base, c, result.out);
-    if (pauses_counted(c)) {
+    // The bounds are tested here, where the check reads them, as well.
+    if (c.pauses && pauses_counted(c)) {
         check_pauses(work, *c.pauses);
     }
     EXPECT_EQ(result.err, with_line_ends(c.expected_err));

@@ -23,6 +23,7 @@
 //
 // Only calls into the C library pass through here, not the library's calls
 // of its own, which is all these checks need.
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -92,9 +93,7 @@ void note_pause(const char *record, const struct timespec *interval)
     constexpr long NS_PER_MS = 1000000;
     const long pause = interval->tv_sec * MS_PER_S + interval->tv_nsec / NS_PER_MS;
     paused_total += pause;
-    if (pause > paused_longest) {
-        paused_longest = pause;
-    }
+    paused_longest = std::max(paused_longest, pause);
     static const auto real_open = next_definition<open_function>("open");
     const int descriptor = real_open(record, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (descriptor < 0) {
@@ -102,10 +101,14 @@ void note_pause(const char *record, const struct timespec *interval)
     }
     char line[64];
     const int length = std::snprintf(line, sizeof line, "%ld %ld\n", paused_total, paused_longest);
-    if (length > 0) {
-        (void)write(descriptor, line, static_cast<std::size_t>(length));
-    }
+    // A record cut short is no record: the case that reads it then says
+    // that it found none, rather than read a wrong count.
+    const bool written =
+        length > 0 && write(descriptor, line, static_cast<std::size_t>(length)) == length;
     (void)close(descriptor);
+    if (!written) {
+        (void)unlink(record);
+    }
 }
 
 // A lease that another holds refuses an open that may not wait.
