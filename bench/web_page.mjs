@@ -6,7 +6,7 @@
 //
 //   node bench/web_page.mjs [build-web]     default: build-web
 //
-// Needs the web build (its npm packages) and chromium on PATH.
+// Needs the web build (its tests' npm packages) and chromium on PATH.
 import { execFileSync } from "node:child_process";
 import { copyFileSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
@@ -16,7 +16,7 @@ import { pathToFileURL } from "node:url";
 
 const RUNS = 21;
 const build = resolve(process.argv[2] ?? "build-web");
-const require = createRequire(join(build, "web", "npm", "package.json"));
+const require = createRequire(join(build, "tests", "web", "npm", "package.json"));
 const puppeteer = require("puppeteer-core");
 const sample = resolve(new URL("../examples/MORVAX.TOP", import.meta.url).pathname);
 

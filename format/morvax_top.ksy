@@ -63,7 +63,8 @@ types:
         repeat-expr: 20
         doc: |
           The player's name of each slot: 8-bit text in the IBM PC's
-          character set, code page 437 (0x89 is "ë", 0x94 "ö", 0x81 "ü"),
+          character set, code page 437 (0x89 is e with a diaeresis, 0x94 o
+          with one, 0x81 u with one),
           ended by a zero byte, or all 22 bytes when no zero byte ends it.
           Bytes after the zero byte carry nothing. Kept as bytes, since
           decoders for code page 437 are not everywhere.

@@ -2,7 +2,7 @@
 // bundled in) and the program as base64, all in the one file, under a
 // policy that lets the page fetch nothing and run only its own script:
 //
-//   GREMSEL_WEB_NPM=DIR node build_page.mjs path/to/gremsel.wasm path/to/gremsel.html
+//   GREMSEL_WEB_NPM=DIR node build_page.mjs path/to/gremsel.wasm path/to/gremsel.html VERSION
 //
 // DIR holds the npm packages of package-lock.json.
 import { createHash } from "node:crypto";
@@ -19,7 +19,10 @@ if (!npm) {
   throw new Error("build_page.mjs: set GREMSEL_WEB_NPM to the folder of the npm packages");
 }
 const esbuild = createRequire(join(npm, "package.json"))("esbuild");
-const [wasmPath, pagePath] = process.argv.slice(2);
+const [wasmPath, pagePath, version] = process.argv.slice(2);
+if (!/^\d+\.\d+\.\d+$/.test(version ?? "")) {
+  throw new Error("build_page.mjs: give the version, as 1.2.3, after the page's path");
+}
 
 const bundle = await esbuild.build({
   entryPoints: [join(here, "page.js")],
@@ -68,6 +71,7 @@ if (notices.includes("--")) {
 }
 const page = readFileSync(join(here, "page.html"), "utf8")
   .replace("@NOTICES@", () => notices)
+  .replace("@VERSION@", () => version)
   .replace("@POLICY@", () => policy)
   .replace("@STYLE@", () => style)
   .replace("@PROGRAM@", () => program)

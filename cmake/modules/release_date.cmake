@@ -1,7 +1,6 @@
-# GREMSEL_RELEASE_DATE (YYYY-MM-DD) as the manual page dates itself
-# (GREMSEL_RELEASE_MONTH: "December 2026") and as a Debian changelog entry
-# does (GREMSEL_RELEASE_RFC2822: "Tue, 22 Dec 2026 12:00:00 +0000"), and the
-# pages made with them.
+# GREMSEL_RELEASE_DATE (YYYY-MM-DD, as the manual page dates itself) as a
+# Debian changelog entry dates itself (GREMSEL_RELEASE_RFC2822: "Tue, 22 Dec
+# 2026 12:00:00 +0000"), and the pages made with them.
 if(NOT GREMSEL_RELEASE_DATE MATCHES "^([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])$")
   message(FATAL_ERROR "GREMSEL_RELEASE_DATE must be YYYY-MM-DD, not '${GREMSEL_RELEASE_DATE}'")
 endif()
@@ -24,7 +23,6 @@ math(EXPR weekday
   "(${counted_year} + ${counted_year} / 4 - ${counted_year} / 100 + ${counted_year} / 400 + ${offset} + ${day}) % 7")
 set(weekday_names Sun Mon Tue Wed Thu Fri Sat)
 list(GET weekday_names ${weekday} weekday_name)
-set(GREMSEL_RELEASE_MONTH "${month_name} ${year}")
 set(GREMSEL_RELEASE_RFC2822 "${weekday_name}, ${day} ${month_short} ${year} 12:00:00 +0000")
 
 # The release's entries in NEWS.md, under "## VERSION (DATE)", as a Debian

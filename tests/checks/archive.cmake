@@ -1,10 +1,12 @@
 # Fails unless ARCHIVE (a ZIP) holds what a download of it must:
 #   cmake -DARCHIVE=... [-DTOP=folder] -DMEMBERS="a;b/c" [-DSAME="member=path;..."]
-#         [-DCRLF="member;..."] [-DEXECUTABLE="member;..."] [-DUPPER_8_3=ON]
+#         [-DCRLF="member;..."] [-DASCII="member;..."] [-DEXECUTABLE="member;..."]
+#         [-DUPPER_8_3=ON]
 #         [-DHOLDS="member=text;..."] [-DFILES_ONLY=ON] -P archive.cmake
 # MEMBERS, under the folder TOP when given, are there; each SAME member has
 # the bytes of its path; each CRLF member ends every line in CR LF; each
-# EXECUTABLE member unpacks executable; with UPPER_8_3 every name in it is
+# ASCII member has no byte above 127, which a DOS editor would draw in its
+# own code page; each EXECUTABLE member unpacks executable; with UPPER_8_3 every name in it is
 # upper-case 8.3, as DOS wants; each HOLDS member has its text in it (a
 # licence's notice, say); with FILES_ONLY it has no entry of a folder.
 include("${CMAKE_CURRENT_LIST_DIR}/notices.cmake")
@@ -51,6 +53,13 @@ foreach(member IN LISTS CRLF)
   string(REPLACE "0d 0a " "" bare "${bytes}")
   if(bare MATCHES "(^| )0a ")
     list(APPEND faults "${member} has a line that does not end in CR LF")
+  endif()
+endforeach()
+foreach(member IN LISTS ASCII)
+  file(READ "${root}/${member}" bytes HEX)
+  string(REGEX REPLACE "(..)" "\\1 " bytes "${bytes}")
+  if(bytes MATCHES "(^| )[89a-f].")
+    list(APPEND faults "${member} is not ASCII")
   endif()
 endforeach()
 foreach(member IN LISTS EXECUTABLE)

@@ -2,7 +2,7 @@
 // player opens it: a file picked through its one file input, which the
 // page's own button stands for, read off its stable ids.
 //
-//   GREMSEL_WEB_NPM=DIR GREMSEL_PAGE=gremsel.html GREMSEL_EXAMPLES=examples \
+//   GREMSEL_WEB_NPM=DIR GREMSEL_PAGE=gremsel.html GREMSEL_EXAMPLES=examples GREMSEL_VERSION=1.2.3 \
 //     xvfb-run -a node --test page.test.mjs
 //
 // Chromium and Firefox ESR are driven by puppeteer-core (Firefox over
@@ -905,6 +905,19 @@ chromiumSuite("the page in chromium", (engine) => {
     });
     assert.equal(await engine.evaluate(() => document.getElementById("intro").textContent),
       SPOKEN.en.intro);
+  });
+
+  test("the page names its version at its foot", { skip: process.env.GREMSEL_VERSION ? false : "GREMSEL_VERSION is not set" }, async () => {
+    await engine.open();
+    const foot = await engine.evaluate(() => {
+      const version = document.getElementById("version");
+      const [main, footer] = [document.querySelector("main"), version.closest("footer")];
+      return { text: version.textContent, shown: version.getClientRects().length > 0,
+        belowMain: footer !== null && !main.contains(footer) &&
+          (main.compareDocumentPosition(footer) & Node.DOCUMENT_POSITION_FOLLOWING) !== 0 };
+    });
+    assert.deepEqual(foot, { text: `gremsel ${process.env.GREMSEL_VERSION}`, shown: true,
+      belowMain: true });
   });
 
   test("without JavaScript the page says so in both languages, and offers nothing that cannot work", async () => {
