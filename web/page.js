@@ -222,7 +222,8 @@ moduleReady.then(() => {
   element("drop").hidden = false;
 }, () => {
   // A browser without WebAssembly, or one whose policy checks predate
-  // 'wasm-unsafe-eval', cannot run the program: say so, and run nothing.
+  // 'wasm-unsafe-eval', cannot run the program: say so, and run nothing,
+  // not even a search begun before.
   runnable = false;
   latest += 1;
   clear();
@@ -450,7 +451,7 @@ async function droppedChild({ file, handle, entry }) {
         entry.getFile(name, {}, (child) => got(fromEntry(child)), failed))
       : undefined };
   }
-  return { name: file.name, file: () => Promise.resolve(file) };
+  return file ? { name: file.name, file: () => Promise.resolve(file) } : fromEntry(entry);
 }
 
 // Names in the order a player reads them in a folder, letter case aside
@@ -599,7 +600,8 @@ function take(items) {
     clear();
     droppedChild(items[0]).then((folder) => search(folder, FOLDER_WORDS, mine));
   } else {
-    list(items[0].file).then((shown) => shown && markEnd());
+    list(items[0].file ?? droppedChild(items[0]).then((child) => child.file()))
+      .then((shown) => shown && markEnd());
   }
 }
 
@@ -641,5 +643,5 @@ document.addEventListener("drop", (event) => {
     handle?.catch(() => {});
     return { file: item.getAsFile(), handle, entry: item.webkitGetAsEntry?.() };
   }) : [...files].map((file) => ({ file }));
-  take(taken);
+  take(taken.filter(({ file, entry }) => file || entry));
 });
