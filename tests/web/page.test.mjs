@@ -1145,34 +1145,6 @@ chromiumSuite("the page in chromium", (engine) => {
     DataTransferItem.prototype.webkitGetAsEntry = () => entry(tree);
     DataTransferItem.prototype.getAsFileSystemHandle = undefined;
   }
-  // The same folder through Chromium's handles, as Chromium gives them for
-  // a page opened from a file, whose own private file system it refuses.
-  function dropHandles(tree) {
-    window.gremselOpened = 0;
-    const handle = (node) => (node.children || node.unreadable ? {
-      kind: "directory", name: node.name,
-      async* values() {
-        if (node.unreadable) {
-          throw new DOMException("refused", "NotReadableError");
-        }
-        for (const child of node.children) {
-          await new Promise((resolve) => setTimeout(resolve, 0));
-          yield handle(child);
-        }
-      },
-    } : {
-      kind: "file", name: node.name,
-      getFile() {
-        window.gremselOpened += 1;
-        return Promise.resolve(new File([new Uint8Array(node.bytes)], node.name));
-      },
-    });
-    DataTransferItem.prototype.getAsFileSystemHandle = () => Promise.resolve(handle(tree));
-    // Chromium's entries of such a folder cannot be read.
-    DataTransferItem.prototype.webkitGetAsEntry = () => ({ isDirectory: true, createReader: () => ({
-      readEntries: (done, failed) => failed(new DOMException("refused", "EncodingError")) }) });
-  }
-
   const SAMPLE_BYTES = [...readFileSync(join(EXAMPLES, "MORVAX.TOP"))];
   const OTHER_BYTES = [...table([[1, 1, "ander"]])];
   // [what is dropped, its tree, the line above the listing, the line on
@@ -1212,21 +1184,45 @@ chromiumSuite("the page in chromium", (engine) => {
     "Found in the folder: b/morvax.top", "The folder holds 1 other file of that name too.",
     SAMPLE_LISTING(), null],
   ];
-  for (const [way, dropFolder] of [["entries", dropEntries], ["handles", dropHandles]]) {
-    for (const [what, tree, picked, others, listing, note] of folders) {
-      test(`${what} dropped is searched through its ${way}`, async () => {
-        await engine.open();
-        await engine.evaluate(dropFolder, tree);
-        const ends = await engine.evaluate(countEnds);
-        assert.equal(await dropOn("main", table([[9, 9, "niet dit"]])), true);
-        await engine.waitFor(pickEnded, ends);
-        const shown = await engine.evaluate(readPage);
-        assert.deepEqual([shown.picked, shown.others, shown.listing, shown.note],
-          [picked, others, listing, note]);
-        // Only the score file listed is opened; a folder's other files never are.
-        assert.equal(await engine.evaluate(() => window.gremselOpened), picked ? 1 : 0);
+  const AS_ROOT = process.getuid?.() === 0
+    ? "root reads any folder: run as another account to see this one refused" : false;
+  // Each folder through the entries of a stand-in, and from the disk, as
+  // Chromium gives it: its real handles. A folder it may not read is one
+  // locked on the disk, which only an account that is not root cannot read.
+  const onDiskOf = (node) => (node.unreadable ? { name: node.name, locked: true, children: [] }
+    : node.children ? { ...node, children: node.children.map(onDiskOf) } : node);
+  const hasLock = (node) => Boolean(node.unreadable || node.children?.some(hasLock));
+  for (const [what, tree, picked, others, listing, note] of folders) {
+    test(`${what} dropped is searched through its entries`, async () => {
+      await engine.open();
+      await engine.evaluate(dropEntries, tree);
+      const ends = await engine.evaluate(countEnds);
+      assert.equal(await dropOn("main", table([[9, 9, "niet dit"]])), true);
+      await engine.waitFor(pickEnded, ends);
+      const shown = await engine.evaluate(readPage);
+      assert.deepEqual([shown.picked, shown.others, shown.listing, shown.note],
+        [picked, others, listing, note]);
+      // Only the score file listed is opened; a folder's other files never are.
+      assert.equal(await engine.evaluate(() => window.gremselOpened), picked ? 1 : 0);
+    });
+    const locks = hasLock(tree);
+    test(`${what} dropped is searched from the disk${locks ? " (locked)" : ""}`, { skip: locks && AS_ROOT }, async () => {
+      await engine.open();
+      await engine.evaluate(() => {
+        window.gremselOpened = 0;
+        const getFile = FileSystemFileHandle.prototype.getFile;
+        FileSystemFileHandle.prototype.getFile = function () {
+          window.gremselOpened += 1;
+          return getFile.call(this);
+        };
       });
-    }
+      const where = join(scratch, "disk", "folders", what.replace(/\W+/g, "-"));
+      mkdirSync(where, { recursive: true });
+      const shown = await dropFromDisk([onDisk(where, onDiskOf(tree))]);
+      assert.deepEqual([shown.picked, shown.others, shown.listing, shown.note],
+        [picked, others, listing, note]);
+      assert.equal(await engine.evaluate(() => window.gremselOpened), picked ? 1 : 0);
+    });
   }
 
   test("a folder the browser will not read is said to be a folder", async () => {
@@ -1326,8 +1322,6 @@ chromiumSuite("the page in chromium", (engine) => {
     return path;
   }
 
-  const AS_ROOT = process.getuid?.() === 0
-    ? "root reads any folder: run as another account to see this one refused" : false;
   // [what is dropped, its items, whether the test needs a folder that may
   //  not be read, the line above the listing, the line on other files of
   //  its name, the listing, the note]
