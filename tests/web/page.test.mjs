@@ -144,6 +144,8 @@ function readPage() {
   return {
     // The outcome's words, on a screen that takes a drop.
     note: shown("note"),
+    // Whether the outcome stands out as a warning, by its bar.
+    warning: id("note").hidden ? null : id("note").classList.contains("warning"),
     picked: shown("picked"),
     others: shown("others"),
     // Whether the listing is folded away, and the fold open.
@@ -505,6 +507,47 @@ async function pickRow(engine, row, folder) {
 
 const SAMPLE_LISTING = () => readFileSync(join(EXAMPLES, "listing.txt"), "utf8");
 
+// Drops what stands at `paths` on the page as a player drags it there
+// from a file manager: Chromium gives the page the real files and
+// folders. Returns what the page shows once the drop has ended.
+async function dropFromDisk(engine, paths) {
+  const client = await engine.page.createCDPSession();
+  const ends = await engine.evaluate(countEnds);
+  const { x, y } = await engine.evaluate(() => {
+    const box = document.getElementById("drop").getBoundingClientRect();
+    return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+  });
+  for (const type of ["dragEnter", "dragOver", "drop"]) {
+    await client.send("Input.dispatchDragEvent",
+      { type, x, y, data: { items: [], files: paths, dragOperationsMask: 1 } });
+  }
+  await client.detach();
+  await engine.waitFor(pickEnded, ends);
+  return engine.evaluate(readPage);
+}
+
+// Makes `tree` on disk in a folder of its own and returns its path: a
+// node with children is a folder, one with bytes a file; a locked folder
+// is one its owner may not read (mode 000), and is made readable again
+// after the test so that it can be removed.
+const lockedFolders = [];
+afterEach(() => lockedFolders.splice(0).forEach((path) => chmodSync(path, 0o755)));
+function onDisk(where, tree) {
+  const path = join(where, tree.name);
+  if (!tree.children) {
+    writeFileSync(path, Buffer.from(tree.bytes));
+    return path;
+  }
+  mkdirSync(path, { recursive: true });
+  tree.children.forEach((child) => onDisk(path, child));
+  if (tree.locked) {
+    chmodSync(path, 0);
+    lockedFolders.push(path);
+  }
+  return path;
+}
+
+
 // One Chromium, in the default language and scheme, for every suite that
 // drives it so: started by the first suite that needs it, closed after the
 // last. Each test still opens a page of its own.
@@ -800,6 +843,9 @@ for (const name of ENGINES) {
           const said = spoken.outcomes[ENGINE_OUTCOMES[engine.name]?.[row.state] ?? row.outcome];
           const name = `${spoken.picked}${row.name}`;
           assert.equal(shown.note, row.outcome === "scores" ? null : said);
+          // Every outcome but a table stands out as a warning; an empty one
+          // is said plainly.
+          assert.equal(shown.warning, row.outcome === "scores" ? null : row.outcome !== "empty");
           assert.equal(shown.picked, name);
           assert.equal(shown.outcome, row.outcome === "scores" ? `${name} ${said}` : `${said} ${name}`);
           const rows = LISTED_ROWS[row.id] ?? 0;
@@ -890,6 +936,25 @@ describe("chromium set to French, then Dutch", { skip: !ENGINES.includes("chromi
     assert.deepEqual(await engine.evaluate(() => [document.documentElement.lang, document.title]),
       ["nl", SPOKEN.nl.title]);
   });
+
+  // [how many other files of the name the folder holds, the line on them]
+  const counted = [
+    [1, "De map bevat nog 1 ander bestand met die naam."],
+    [2, "De map bevat nog 2 andere bestanden met die naam."],
+  ];
+  for (const [more, line] of counted) {
+    test(`a folder with ${more} other file${more === 1 ? "" : "s"} of the name says so in Dutch`, async () => {
+      await engine.open();
+      const copies = Array.from({ length: more }, (_, i) => ({ name: `Kopie ${i + 1}`,
+        children: [{ name: "MORVAX.TOP", bytes: table([[i, i, "ander"]]) }] }));
+      const where = join(scratch, "dutch", String(more));
+      mkdirSync(where, { recursive: true });
+      const shown = await dropFromDisk(engine, [onDisk(where, { name: "Spel", children: [
+        { name: "MORVAX.TOP", bytes: readFileSync(join(EXAMPLES, "MORVAX.TOP")) }, ...copies] })]);
+      assert.deepEqual([shown.picked, shown.others, shown.listing],
+        [`${SPOKEN.nl.found}MORVAX.TOP`, line, SAMPLE_LISTING()]);
+    });
+  }
 });
 
 // What the page does for a player beyond the listing, where the driver can
@@ -900,7 +965,7 @@ chromiumSuite("the page in chromium", (engine) => {
     await engine.open();
     const shown = await engine.evaluate(readPage);
     assert.deepEqual(shown, {
-      note: null, picked: null, others: null, folded: null, listing: "",
+      note: null, warning: null, picked: null, others: null, folded: null, listing: "",
       messages: "", status: null, legend: false, outcome: "",
     });
     assert.equal(await engine.evaluate(() => document.getElementById("intro").textContent),
@@ -1218,7 +1283,7 @@ chromiumSuite("the page in chromium", (engine) => {
       });
       const where = join(scratch, "disk", "folders", what.replace(/\W+/g, "-"));
       mkdirSync(where, { recursive: true });
-      const shown = await dropFromDisk([onDisk(where, onDiskOf(tree))]);
+      const shown = await dropFromDisk(engine, [onDisk(where, onDiskOf(tree))]);
       assert.deepEqual([shown.picked, shown.others, shown.listing, shown.note],
         [picked, others, listing, note]);
       assert.equal(await engine.evaluate(() => window.gremselOpened), picked ? 1 : 0);
@@ -1282,46 +1347,6 @@ chromiumSuite("the page in chromium", (engine) => {
     assert.deepEqual([shown.note, shown.listing], [null, SAMPLE_LISTING()]);
   });
 
-  // Drops what stands at `paths` on the page as a player drags it there
-  // from a file manager: Chromium gives the page the real files and
-  // folders. Returns what the page shows once the drop has ended.
-  async function dropFromDisk(paths) {
-    const client = await engine.page.createCDPSession();
-    const ends = await engine.evaluate(countEnds);
-    const { x, y } = await engine.evaluate(() => {
-      const box = document.getElementById("drop").getBoundingClientRect();
-      return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
-    });
-    for (const type of ["dragEnter", "dragOver", "drop"]) {
-      await client.send("Input.dispatchDragEvent",
-        { type, x, y, data: { items: [], files: paths, dragOperationsMask: 1 } });
-    }
-    await client.detach();
-    await engine.waitFor(pickEnded, ends);
-    return engine.evaluate(readPage);
-  }
-
-  // Makes `tree` on disk in a folder of its own and returns its path: a
-  // node with children is a folder, one with bytes a file; a locked folder
-  // is one its owner may not read (mode 000), and is made readable again
-  // after the test so that it can be removed.
-  const lockedFolders = [];
-  afterEach(() => lockedFolders.splice(0).forEach((path) => chmodSync(path, 0o755)));
-  function onDisk(where, tree) {
-    const path = join(where, tree.name);
-    if (!tree.children) {
-      writeFileSync(path, Buffer.from(tree.bytes));
-      return path;
-    }
-    mkdirSync(path, { recursive: true });
-    tree.children.forEach((child) => onDisk(path, child));
-    if (tree.locked) {
-      chmodSync(path, 0);
-      lockedFolders.push(path);
-    }
-    return path;
-  }
-
   // [what is dropped, its items, whether the test needs a folder that may
   //  not be read, the line above the listing, the line on other files of
   //  its name, the listing, the note]
@@ -1365,7 +1390,7 @@ chromiumSuite("the page in chromium", (engine) => {
       await engine.open();
       const where = join(scratch, "disk", String(at));
       mkdirSync(where, { recursive: true });
-      const shown = await dropFromDisk(items.map((item) => onDisk(where, item)));
+      const shown = await dropFromDisk(engine, items.map((item) => onDisk(where, item)));
       assert.deepEqual([shown.picked, shown.others, shown.listing, shown.note],
         [picked, others, listing, note]);
     });
@@ -1780,6 +1805,36 @@ chromiumSuite("the listing's box", (engine) => {
     const listing = document.getElementById("listing");
     return { height: listing.getBoundingClientRect().height,
       shades: getComputedStyle(listing).backgroundImage };
+  });
+
+  test("what comes after a listing that scrolls keeps neither its name in the title nor its scrolling", async () => {
+    await engine.open();
+    await engine.page.setViewport({ width: PHONE_WIDTH, height: 844, isMobile: true, hasTouch: true });
+    const seen = () => engine.evaluate(() => {
+      const listing = document.getElementById("listing");
+      return [document.title, ...["tabindex", "role", "aria-label"].map((name) =>
+        listing.getAttribute(name))];
+    });
+    await pick(engine, scoreFile("wide.top", table([[1234567890, -1234567890, "Tien cijfers breed"]])));
+    assert.deepEqual(await seen(), [`wide.top – ${SPOKEN.en.title}`, "0", "region", "High scores"]);
+    // A folder with no score file, through a stand-in of its entries.
+    await engine.evaluate(() => {
+      DataTransferItem.prototype.getAsFileSystemHandle = undefined;
+      DataTransferItem.prototype.webkitGetAsEntry = () => ({ isDirectory: true, name: "Leeg",
+        createReader: () => ({ readEntries: (done) => setTimeout(() => done([]), 0) }) });
+    });
+    const ends = await engine.evaluate(countEnds);
+    await engine.evaluate(() => {
+      const transfer = new DataTransfer();
+      transfer.items.add(new File(["x"], "Leeg"));
+      document.querySelector("main").dispatchEvent(new DragEvent("drop",
+        { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    });
+    await engine.waitFor(pickEnded, ends);
+    assert.equal((await engine.evaluate(readPage)).note, SPOKEN.en.outcomes.no_score_file_in_folder);
+    assert.deepEqual(await seen(), [SPOKEN.en.title, null, null, null]);
+    await pick(engine, scoreFile("short-lines.top", table([[5, 5, "kort"]])));
+    assert.deepEqual(await seen(), [`short-lines.top – ${SPOKEN.en.title}`, null, null, null]);
   });
 
   test("an empty table leaves no box, a short listing no shade", async () => {
