@@ -610,8 +610,9 @@ function take(items) {
 // new game changed it, is a change too.
 choose.addEventListener("click", () => input.click());
 input.addEventListener("change", () => {
-  take([...input.files].map((file) => ({ file })));
+  const file = input.files[0];
   input.value = "";
+  take(file ? [{ file }] : []);
 });
 
 // The whole page takes a drop, so that a file dropped beside the zone does
