@@ -288,7 +288,16 @@ class PuppeteerEngine {
         this.errors.push(message.text());
       }
     });
-    this.page.on("pageerror", (error) => this.errors.push(String(error)));
+    // While the page loads, its own errors are caught by its own listener
+    // (watchPage), which runs before its script; what Firefox's driver logs
+    // then is its own as well: Firefox 140 ESR at times logs "Permission
+    // denied to access property "length"" in the page's log as it loads
+    // any page, this one's earlier versions too, with none in the page.
+    this.page.on("pageerror", (error) => {
+      if (!(this.loading && this.name === "firefox")) {
+        this.errors.push(String(error));
+      }
+    });
     for (const script of [watchPage, ...before]) {
       await this.page.evaluateOnNewDocument(script);
     }
@@ -296,7 +305,12 @@ class PuppeteerEngine {
     if (this.name === "chromium") {
       await this.page.emulateMediaFeatures([{ name: "prefers-color-scheme", value: this.scheme }]);
     }
-    await this.page.goto(PAGE_URL, { waitUntil: "load" });
+    this.loading = true;
+    try {
+      await this.page.goto(PAGE_URL, { waitUntil: "load" });
+    } finally {
+      this.loading = false;
+    }
   }
 
   evaluate(fn, ...args) {
