@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "fault_names.h"
+
 namespace e2e {
 
 namespace fs = std::filesystem;
@@ -93,26 +95,8 @@ enum class ability {
     fifo,
 };
 
-// The faults a case can meet: FAULTS in targets.cpp has a row for each,
-// which says who makes it on each target and how the makers spell it.
-enum class fault {
-    none,
-    disk_full,
-    short_write,
-    write_error,
-    stdout_closed,
-    read_error,
-    line_end_write_error,
-    late_read_error,
-    close_io_error,
-    close_no_space,
-    dos_1,
-    signal_thread_late,
-    lease_kept,
-    lease_kept_3s,
-    no_wait_event,
-    windows_utf8_flags,
-};
+// The faults a case can meet (`fault`, made from the table
+// tests/fixture/faults.txt) are in fault_names.h.
 
 // How long the program may pause in all, and at most at once, in
 // milliseconds: where the interposer is preloaded it adds the pauses up

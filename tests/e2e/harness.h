@@ -10,11 +10,13 @@
 
 #include <chrono>
 #include <cstddef>
+#include <optional>
 #include <string>
 
 #include <sys/types.h>
 
 #include "case.h"
+#include "fault_row.h"
 
 namespace e2e {
 
@@ -35,15 +37,24 @@ struct program_under_test {
 
 const program_under_test &program();
 
-enum class target { posix, windows, dos, wasi };
-constexpr std::size_t TARGET_COUNT = 4;
-
 // What the program under test was built for, told by its name.
 target program_target();
 
-// How the makers spell the fault, from its row of the FAULTS table;
-// nullptr for one the table lacks.
+// How the makers spell the fault, from its row of tests/fixture/faults.txt.
 const char *fault_name(fault what);
+
+// How the harness makes a fault itself, around the run (HARNESS_FAULTS in
+// targets.cpp says which fault is made which way).
+enum class harness_way {
+    output_full,        // standard output is /dev/full, which takes nothing
+    output_hung_up,     // standard output is a terminal that has hung up
+    output_closed,      // standard output is closed at the start
+    score_file_failing, // MORVAX.TOP is /proc/self/mem, whose read at 0 fails
+};
+
+// How the harness makes the case's fault; nothing when the case meets none
+// or the target's own tool makes it.
+std::optional<harness_way> harness_way_of(const e2e_case &c);
 
 // Whether the target's own test tool (the interposer on POSIX, the launcher
 // elsewhere), rather than this harness, makes the case's fault.
@@ -65,9 +76,11 @@ fs::path make_base(const char *kind);
 
 // Starts the program in `work` as the case says, in this (forked) process:
 // standard input empty, and nothing of the test's own streams leaking in.
-// Standard output goes to `terminal_fd` when that is not -1.
+// Standard output goes to `terminal_fd` when that is not -1. The fault's
+// name the tool is told is the case's, or `spelt_fault` when that is given.
 [[noreturn]] void exec_program(const fs::path &work, const fs::path &out_file,
-                               const fs::path &err_file, int terminal_fd, const e2e_case &c);
+                               const fs::path &err_file, int terminal_fd, const e2e_case &c,
+                               const char *spelt_fault = nullptr);
 
 // Everything written to the far side of `reader` until no process holds it.
 std::string drain(int reader);

@@ -154,60 +154,52 @@ void check_pauses(const fs::path &work, const pause_bounds &bounds)
 
 // Standard input is empty, and nothing of the test's own streams leaks in.
 [[noreturn]] void exec_program(const fs::path &work, const fs::path &out_file,
-                               const fs::path &err_file, int terminal_fd, const e2e_case &c)
+                               const fs::path &err_file, int terminal_fd, const e2e_case &c,
+                               const char *spelt_fault)
 {
+    const std::optional<harness_way> harness_fault = harness_way_of(c);
+    const bool posix_interposed =
+        program_target() == target::posix && !program().interposer.empty();
+    // What the program or its launcher is told, a variable each: set to the
+    // value, or taken away when that is empty, so that nothing of an earlier
+    // run's reaches it. LC_ALL, LD_PRELOAD and the signal hold are only
+    // ever set: otherwise the run has the test's own.
+    struct variable {
+        const char *name;
+        std::string value;
+        bool only_set;
+    };
+    const variable told[] = {
+        {"LC_ALL", c.locale, true},
+        {"LOCPATH", needs(c, ability::made_locale) ? locales_of(work).string() : "", true},
+        {"GREMSEL_TEST_FAULT",
+         spelt_fault != nullptr ? spelt_fault
+         : tool_makes_fault(c)  ? fault_name(c.meets)
+                                : "",
+         false},
+        {"GREMSEL_TEST_START", c.start, false},
+        {"GREMSEL_TEST_INPUT", c.start.empty() ? "" : c.typing, false},
+        {"LD_PRELOAD", posix_interposed ? program().interposer : "", true},
+        {"GREMSEL_TEST_PAUSES", pauses_counted(c) ? pauses_of(work).string() : "", false},
+        {"GREMSEL_TEST_SIGNAL_HOLD", program().signal_hold, true},
+        {"GREMSEL_TEST_PIPE", c.pipe, false},
+        {"GREMSEL_TEST_OUTPUT_FILE", c.output_file, false},
+        {"GREMSEL_TEST_CPU", c.cpu, false},
+    };
+    for (const variable &each : told) {
+        if (!each.value.empty()) {
+            if (setenv(each.name, each.value.c_str(), 1) != 0) {
+                _exit(126);
+            }
+        } else if (!each.only_set) {
+            (void)unsetenv(each.name);
+        }
+    }
     const std::vector<std::string> &args = c.args;
-    if (!c.locale.empty() && setenv("LC_ALL", c.locale.c_str(), 1) != 0) {
-        _exit(126);
-    }
-    if (needs(c, ability::made_locale) && setenv("LOCPATH", locales_of(work).c_str(), 1) != 0) {
-        _exit(126);
-    }
-    const bool harness_fault = !tool_makes_fault(c);
-    if (harness_fault || c.meets == fault::none) {
-        (void)unsetenv("GREMSEL_TEST_FAULT");
-    } else if (setenv("GREMSEL_TEST_FAULT", fault_name(c.meets), 1) != 0) {
-        _exit(126);
-    }
-    if (c.start.empty()) {
-        (void)unsetenv("GREMSEL_TEST_START");
-        (void)unsetenv("GREMSEL_TEST_INPUT");
-    } else if (setenv("GREMSEL_TEST_START", c.start.c_str(), 1) != 0 ||
-               setenv("GREMSEL_TEST_INPUT", c.typing.c_str(), 1) != 0) {
-        _exit(126);
-    }
-    if (program_target() == target::posix && !program().interposer.empty() &&
-        setenv("LD_PRELOAD", program().interposer.c_str(), 1) != 0) {
-        _exit(126);
-    }
-    if (!pauses_counted(c)) {
-        (void)unsetenv("GREMSEL_TEST_PAUSES");
-    } else if (setenv("GREMSEL_TEST_PAUSES", pauses_of(work).c_str(), 1) != 0) {
-        _exit(126);
-    }
-    if (!program().signal_hold.empty() &&
-        setenv("GREMSEL_TEST_SIGNAL_HOLD", program().signal_hold.c_str(), 1) != 0) {
-        _exit(126);
-    }
-    if (c.pipe.empty()) {
-        (void)unsetenv("GREMSEL_TEST_PIPE");
-    } else if (setenv("GREMSEL_TEST_PIPE", c.pipe.c_str(), 1) != 0) {
-        _exit(126);
-    }
-    if (c.output_file.empty()) {
-        (void)unsetenv("GREMSEL_TEST_OUTPUT_FILE");
-    } else if (setenv("GREMSEL_TEST_OUTPUT_FILE", c.output_file.c_str(), 1) != 0) {
-        _exit(126);
-    }
-    if (c.cpu.empty()) {
-        (void)unsetenv("GREMSEL_TEST_CPU");
-    } else if (setenv("GREMSEL_TEST_CPU", c.cpu.c_str(), 1) != 0) {
-        _exit(126);
-    }
     const int in_fd = open("/dev/null", O_RDONLY);
     int out_fd = terminal_fd;
     if (out_fd < 0) {
-        out_fd = harness_fault && c.meets == fault::disk_full
+        out_fd = harness_fault == harness_way::output_full
                      ? open("/dev/full", O_WRONLY)
                      : open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     }
@@ -222,7 +214,7 @@ void check_pauses(const fs::path &work, const pause_bounds &bounds)
             close(fd);
         }
     }
-    if (harness_fault && c.meets == fault::stdout_closed) {
+    if (harness_fault == harness_way::output_closed) {
         close(STDOUT_FILENO);
     }
     if (needs(c, ability::closed_stdin)) {
@@ -315,7 +307,7 @@ std::string without_launcher_notes(const std::string &err)
 // A terminal that has hung up fails every write with EIO.
 bool hangs_up(const e2e_case &c)
 {
-    return c.meets == fault::write_error && !tool_makes_fault(c);
+    return harness_way_of(c) == harness_way::output_hung_up;
 }
 
 bool uses_terminal(const e2e_case &c)
@@ -529,8 +521,6 @@ class EndToEnd : public ::testing::TestWithParam<e2e_case> {};
 TEST_P(EndToEnd, Run)
 {
     const e2e_case &c = GetParam();
-    ASSERT_TRUE(c.meets == fault::none || fault_name(c.meets) != nullptr)
-        << "no row in FAULTS for the fault of " << c.title;
     if (const char *reason = reason_to_skip(c)) {
         GTEST_SKIP() << reason;
     }
@@ -555,7 +545,7 @@ TEST_P(EndToEnd, Run)
             files.push_back(shot);
         }
     }
-    if (c.meets == fault::read_error && !tool_makes_fault(c)) {
+    if (harness_way_of(c) == harness_way::score_file_failing) {
         // A file whose read fails: the kernel refuses to read this process's
         // memory at offset 0.
         fs::remove(work / "MORVAX.TOP");

@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include "fault_rows.h"
 #include "harness.h"
 
 namespace e2e {
@@ -52,109 +53,6 @@ std::string with_line_ends(const std::string &text)
 }
 
 namespace {
-
-// Who makes a fault for a run of each target. The harness makes it around
-// the run (run_case.cpp): /dev/full, a terminal that has hung up, a closed
-// descriptor, /proc/self/mem in the score file's place. The target's own
-// test tool (the interposer preloaded into a POSIX program, the launcher of
-// the others) makes it from GREMSEL_TEST_FAULT, which holds the fault's name
-// as FAULTS below spells it; each tool takes the names of its column
-// (tool_on_terminal: the tool on a terminal, the harness elsewhere):
-//   posix    tests/posix/interposer.cpp, at the program's calls
-//   windows  tests/windows/launcher, through wincase.exe
-//            (tests/windows/wincase.cpp), on a terminal only; or, for
-//            signal-thread-late, by preloading
-//            tests/posix/signal_thread_hold.cpp into newcons.exe; or, for
-//            no-wait-event and windows-utf8-flags, by starting
-//            gremsel_no_wait_event.exe or gremsel_windows_utf8_flags.exe
-//            (tests/windows/CMakeLists.txt) in the program's place
-//   dos      tests/dos/launcher, through RUNCASE.COM's /F:
-//            (tests/dos/runcase.cpp), or RUN86.COM's /1 for dos-1
-//   wasi     tests/wasi/run.mjs, at the program's WASI calls
-// A name new here must be added to the makers of its column.
-enum class maker { harness, tool, tool_on_terminal, nobody };
-
-struct fault_row {
-    fault what;
-    const char *name; // as the launchers and the interposer take it
-    maker by[TARGET_COUNT];
-    const char *why_nobody;
-};
-
-constexpr maker HARNESS = maker::harness;
-constexpr maker TOOL = maker::tool;
-constexpr maker ON_TERMINAL = maker::tool_on_terminal;
-constexpr maker NOBODY = maker::nobody;
-
-// The faults a case can meet (its `meets`).
-// clang-format off
-constexpr fault_row FAULTS[] = {
-    // A maker per target, in this order: posix, windows, dos, wasi.
-    // The listing cannot be written: the disk takes nothing.
-    {fault::disk_full, "disk-full",
-     {HARNESS,     HARNESS,     TOOL,        TOOL}, nullptr},
-    // The disk takes only part of each write: it is nearly full.
-    {fault::short_write, "short-write",
-     {NOBODY,      NOBODY,      TOOL,        NOBODY},
-     "only DOS's write, through RUNCASE, takes fewer bytes than asked; a POSIX write that "
-     "does is retried, not failed"},
-    // A write to standard output fails with an error.
-    {fault::write_error, "write-error",
-     {HARNESS,     ON_TERMINAL, TOOL,        TOOL}, nullptr},
-    // Standard output is closed when the program starts.
-    {fault::stdout_closed, "stdout-closed",
-     {HARNESS,     HARNESS,     TOOL,        TOOL}, nullptr},
-    // Reading the score file fails.
-    {fault::read_error, "read-error",
-     {HARNESS,     HARNESS,     TOOL,        TOOL}, nullptr},
-    // A write of a line end alone fails as on a full disk: only a writer
-    // that writes the line end apart from the text meets it (DOS's).
-    {fault::line_end_write_error, "line-end-write-error",
-     {NOBODY,      NOBODY,      TOOL,        NOBODY},
-     "only RUNCASE can fail the write of a line end alone"},
-    // The first read of the score file delivers part, the next fails.
-    {fault::late_read_error, "late-read-error",
-     {NOBODY,      NOBODY,      TOOL,        TOOL},
-     "only the DOS and WASI launchers fail a read after part of the record"},
-    // Closing standard output fails once all was written, as on NFS or a
-    // full quota, where the data goes out only then.
-    {fault::close_io_error, "close-io-error",
-     {TOOL,        NOBODY,      NOBODY,      TOOL},
-     "only the POSIX interposer and the WASI launcher fail the close of standard output"},
-    {fault::close_no_space, "close-no-space",
-     {TOOL,        NOBODY,      NOBODY,      TOOL},
-     "only the POSIX interposer and the WASI launcher fail the close of standard output"},
-    // DOS 1, whose calls stop at 2Eh: a handle call or 4Ch returns at once
-    // with AL 0 and does nothing.
-    {fault::dos_1, "dos-1",
-     {NOBODY,      NOBODY,      TOOL,        NOBODY},
-     "only the DOS program is run on DOS 1"},
-    // The thread that runs the handler of newcons, which started the
-    // program as Explorer does, for the signal it sent, starts only as
-    // newcons ends: the order a loaded machine may give.
-    {fault::signal_thread_late, "signal-thread-late",
-     {NOBODY,      TOOL,        NOBODY,      NOBODY},
-     "only newcons, under wine, sends a console signal"},
-    // The event that a console signal sets during the wait for a key cannot
-    // be made, as on a system out of handles.
-    {fault::no_wait_event, "no-wait-event",
-     {NOBODY,      TOOL,        NOBODY,      NOBODY},
-     "only gremsel.exe waits for a key, on a console of its own"},
-    // MultiByteToWideChar refuses UTF-8 with a flag, as Windows does.
-    {fault::windows_utf8_flags, "windows-utf8-flags",
-     {NOBODY,      TOOL,        NOBODY,      NOBODY},
-     "only gremsel.exe converts the listing for a console"},
-    // A lease on the score file that its holder never lets go: each open
-    // that may not wait is refused with EWOULDBLOCK.
-    {fault::lease_kept, "lease-kept",
-     {TOOL,        NOBODY,      NOBODY,      NOBODY},
-     "only the POSIX program opens the file directly, where a lease refuses it"},
-    // The same, until the program has paused for 3 s in all.
-    {fault::lease_kept_3s, "lease-kept-3s",
-     {TOOL,        NOBODY,      NOBODY,      NOBODY},
-     "only the POSIX program opens the file directly, where a lease refuses it"},
-};
-// clang-format on
 
 struct ability_row {
     ability what;
@@ -249,6 +147,65 @@ bool tool_makes_fault(const e2e_case &c)
 
 namespace {
 
+struct harness_fault_row {
+    fault what;
+    harness_way way;
+    const char *needs; // a file this machine must have for it, or nullptr
+    const char *lacking;
+};
+
+// How the harness makes each fault that the table of faults gives it.
+// clang-format off
+constexpr harness_fault_row HARNESS_FAULTS[] = {
+    {fault::disk_full,     harness_way::output_full,        "/dev/full",
+     "no /dev/full to write to"},
+    {fault::write_error,   harness_way::output_hung_up,     nullptr, nullptr},
+    {fault::stdout_closed, harness_way::output_closed,      nullptr, nullptr},
+    {fault::read_error,    harness_way::score_file_failing, "/proc/self/mem",
+     "no /proc/self/mem to fail a read with"},
+};
+// clang-format on
+
+constexpr const harness_fault_row *find_harness_fault(fault what)
+{
+    for (const harness_fault_row &row : HARNESS_FAULTS) {
+        if (row.what == what) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+// Whether every fault that the table gives the harness on some target has
+// its way here, so that a row there without one here fails the build.
+constexpr bool harness_makes_its_faults()
+{
+    for (const fault_row &row : FAULTS) {
+        for (const maker by : row.by) {
+            if ((by == HARNESS || by == ON_TERMINAL) && find_harness_fault(row.what) == nullptr) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+static_assert(harness_makes_its_faults(),
+              "a fault that tests/fixture/faults.txt gives the harness has no row in "
+              "HARNESS_FAULTS");
+
+} // namespace
+
+std::optional<harness_way> harness_way_of(const e2e_case &c)
+{
+    const harness_fault_row *row = find_harness_fault(c.meets);
+    if (row == nullptr || fault_maker(c) != maker::harness) {
+        return std::nullopt;
+    }
+    return row->way;
+}
+
+namespace {
+
 // Whether the ELF program at `path` names a program interpreter (the
 // dynamic loader), as every program but a static one does.
 bool has_program_interpreter(const std::string &path)
@@ -294,7 +251,7 @@ bool has_program_interpreter(const std::string &path)
 const char *fault_name(fault what)
 {
     const fault_row *row = find_fault(what);
-    return row != nullptr ? row->name : nullptr;
+    return row != nullptr ? row->name : "";
 }
 
 const char *reason_to_skip(const e2e_case &c)
@@ -312,11 +269,10 @@ const char *reason_to_skip(const e2e_case &c)
     if (row != nullptr && by == maker::nobody) {
         return row->why_nobody;
     }
-    if (by == maker::harness && c.meets == fault::disk_full && !fs::exists("/dev/full")) {
-        return "no /dev/full to write to";
-    }
-    if (by == maker::harness && c.meets == fault::read_error && !fs::exists("/proc/self/mem")) {
-        return "no /proc/self/mem to fail a read with";
+    const harness_fault_row *made_here = find_harness_fault(c.meets);
+    if (by == maker::harness && made_here != nullptr && made_here->needs != nullptr &&
+        !fs::exists(made_here->needs)) {
+        return made_here->lacking;
     }
     if (by == maker::tool && program_target() == target::posix && program().interposer.empty()) {
         return "no interposer built for this program's machine makes this fault";

@@ -21,6 +21,10 @@
 //   may not wait with EWOULDBLOCK, as a lease that is never let go does;
 //   lease-kept-3s does so until the program's pauses add up to 3 s.
 //
+// A GREMSEL_TEST_FAULT that the posix column of tests/fixture/faults.txt
+// does not give this tool is refused, with status 125, before the program
+// runs: a misspelt fault would otherwise pass as a run with none.
+//
 // Only calls into the C library pass through here, not the library's calls
 // of its own, which is all these checks need.
 #include <algorithm>
@@ -29,12 +33,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
 #include "next_definition.h"
+#include "posix_faults.h"
 
 namespace {
 
@@ -52,18 +59,69 @@ fwrite_function real_fwrite()
     return real;
 }
 
+// The faults made here, each by its name in the table.
+constexpr const char CLOSE_IO_ERROR[] = "close-io-error";
+constexpr const char CLOSE_NO_SPACE[] = "close-no-space";
+constexpr const char LEASE_KEPT[] = "lease-kept";
+constexpr const char LEASE_KEPT_3S[] = "lease-kept-3s";
+constexpr const char *MADE_HERE[] = {CLOSE_IO_ERROR, CLOSE_NO_SPACE, LEASE_KEPT, LEASE_KEPT_3S};
+
+constexpr bool same_name(const char *one, const char *other)
+{
+    for (; *one != '\0' && *one == *other; ++one, ++other) {
+    }
+    return *one == *other;
+}
+
+// A loop that std::any_of cannot be in C++17, where it is not constexpr.
+constexpr bool made_here(const char *name)
+{
+    bool found = false;
+    for (const char *each : MADE_HERE) {
+        found = found || same_name(each, name);
+    }
+    return found;
+}
+
+// The table's column and this file's faults are one list, so that neither
+// gains a name the other lacks.
+constexpr bool table_lists_made_here()
+{
+    for (const char *name : POSIX_TOOL_FAULTS) {
+        if (!made_here(name)) {
+            return false;
+        }
+    }
+    return std::size(POSIX_TOOL_FAULTS) == std::size(MADE_HERE);
+}
+static_assert(table_lists_made_here(),
+              "the posix column of tests/fixture/faults.txt and MADE_HERE differ");
+
 bool fault_is(const char *name)
 {
     const char *fault = std::getenv("GREMSEL_TEST_FAULT");
     return fault != nullptr && std::strcmp(fault, name) == 0;
 }
 
+// Before the program's own code runs: a fault asked of this tool that it
+// does not make ends the run as a launcher's refusal.
+[[gnu::constructor]] void refuse_unknown_fault()
+{
+    constexpr int REFUSED = 125;
+    const char *fault = std::getenv("GREMSEL_TEST_FAULT");
+    if (fault == nullptr || *fault == '\0' || made_here(fault)) {
+        return;
+    }
+    (void)std::fprintf(stderr, "posix_interposer: no such fault here: %s\n", fault);
+    _exit(REFUSED);
+}
+
 int close_fault()
 {
-    if (fault_is("close-io-error")) {
+    if (fault_is(CLOSE_IO_ERROR)) {
         return EIO;
     }
-    return fault_is("close-no-space") ? ENOSPC : 0;
+    return fault_is(CLOSE_NO_SPACE) ? ENOSPC : 0;
 }
 
 bool names_score_file(const char *path)
@@ -118,7 +176,7 @@ bool lease_refuses(const char *path, int flags)
     if ((flags & O_NONBLOCK) == 0 || !names_score_file(path)) {
         return false;
     }
-    return fault_is("lease-kept") || (fault_is("lease-kept-3s") && paused_total < LEASE_KEPT_MS);
+    return fault_is(LEASE_KEPT) || (fault_is(LEASE_KEPT_3S) && paused_total < LEASE_KEPT_MS);
 }
 
 bool is_fifo(const char *path)

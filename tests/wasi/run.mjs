@@ -16,10 +16,19 @@ const STDOUT = 1;
 
 const [program, ...args] = process.argv.slice(2);
 const { GREMSEL_TEST_FAULT: fault = "", ...env } = process.env;
-const faults = new Set(["", "disk-full", "write-error", "stdout-closed", "read-error", "late-read-error",
-  "close-io-error", "close-no-space"]);
-if (!faults.has(fault)) {
-  console.error(`wasi-launcher: no such fault: ${fault}`);
+
+// The faults that the wasi column of tests/fixture/faults.txt gives this
+// host: one it does not find there, it refuses before the program runs.
+const WASI_COLUMN = 4;
+async function faultsMadeHere() {
+  const table = await readFile(new URL("../fixture/faults.txt", import.meta.url), "utf8");
+  return table.split("\n").filter((line) => line.trim() !== "" && !line.startsWith("#"))
+    .map((line) => line.split(/\s+/))
+    .filter((fields) => fields[WASI_COLUMN] === "tool")
+    .map((fields) => fields[0]);
+}
+if (fault !== "" && !(await faultsMadeHere()).includes(fault)) {
+  console.error(`wasi-launcher: no such fault here: ${fault}`);
   process.exit(125);
 }
 
