@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cases.h"
+#include "layout_reading.h"
 #include "outcome_table.h"
 
 namespace e2e {
@@ -21,7 +22,6 @@ namespace {
 const std::string KEY_PROMPT_ROW = "Press any key to close this window . . .\n";
 const std::string DUTCH_KEY_PROMPT_ROW =
     "Druk op een willekeurige toets om dit venster te sluiten . . .\n";
-const std::string ZERO_ROW = " Top     0, gem.     0 pnt. van \n";
 
 // The console's own rows of each outcome: [English, Dutch].
 const std::map<std::string, std::vector<std::string>> WINDOW_ROWS = {
@@ -57,21 +57,34 @@ std::string from_hex(const std::string &hex)
     return bytes;
 }
 
-// What each row lists, written out by hand: the sample's listing is in
-// examples/listing.txt beside it.
-std::string listing_of(const std::string &id)
+// Writes the pieces of a row's first-bytes over `bytes`: pieces joined by
+// '+', each bytes in hex, then "xN" for N times over, then "@AT" for where
+// it starts, else where the piece before it ended.
+void write_pieces(const std::string &field, std::string *bytes)
 {
-    if (id == "sample") {
-        return SAMPLE_LISTING;
-    }
-    if (id == "twenty-five") {
-        std::string rows;
-        for (int i = 0; i < 20; ++i) {
-            rows += ZERO_ROW;
+    std::size_t at = 0;
+    std::istringstream pieces(field);
+    std::string piece;
+    while (std::getline(pieces, piece, '+')) {
+        const std::size_t start = piece.find('@');
+        if (start != std::string::npos) {
+            at = std::stoul(piece.substr(start + 1));
+            piece.erase(start);
         }
-        return rows;
+        const std::size_t times_at = piece.find('x');
+        const std::size_t times =
+            times_at == std::string::npos ? 1 : std::stoul(piece.substr(times_at + 1));
+        std::string written;
+        for (std::size_t i = 0; i < times; ++i) {
+            written += from_hex(piece.substr(0, times_at));
+        }
+        if (at + written.size() > bytes->size()) {
+            throw std::runtime_error(
+                "tests/fixture/outcomes.txt: first bytes past the file's end: " + field);
+        }
+        bytes->replace(at, written.size(), written);
+        at += written.size();
     }
-    return "";
 }
 
 // What the console's screen shows of `text`: a row keeps no blanks at
@@ -92,6 +105,7 @@ struct outcome_row {
     std::string name;
     std::string bytes;
     std::string state;
+    std::size_t rows;
     std::string outcome;
 };
 
@@ -108,7 +122,12 @@ std::vector<outcome_row> read_outcome_rows()
         outcome_row row;
         std::string size;
         std::string first;
-        fields >> row.id >> std::quoted(row.name) >> size >> first >> row.state >> row.outcome;
+        fields >> row.id >> std::quoted(row.name) >> size >> first >> row.state >> row.rows >>
+            row.outcome;
+        if (!fields) {
+            throw std::runtime_error(
+                "tests/fixture/outcomes.txt: a row of seven fields expected: " + line);
+        }
         if (std::isdigit(static_cast<unsigned char>(size[0])) != 0) {
             row.bytes = std::string(std::stoul(size), '\0');
         } else if (size == SAMPLE_FILE_NAME) {
@@ -117,8 +136,9 @@ std::vector<outcome_row> read_outcome_rows()
             throw std::runtime_error("tests/fixture/outcomes.txt names a file the cases lack: " +
                                      size);
         }
-        const std::string start = first == "-" ? "" : from_hex(first);
-        row.bytes.replace(0, start.size(), start);
+        if (first != "-") {
+            write_pieces(first, &row.bytes);
+        }
         rows.push_back(row);
     }
     if (rows.empty()) {
@@ -157,7 +177,18 @@ std::vector<e2e_case> outcome_cases()
         if (locked) {
             entry = with_mode(entry, fs::perms::none);
         }
-        const std::string out = locked ? "" : listing_of(row.id);
+        const layout_listing listed = list_by_layout(row.bytes);
+        if (!locked && listed.entries != row.rows) {
+            throw std::runtime_error("tests/fixture/outcomes.txt: " + row.id + " lists " +
+                                     std::to_string(listed.entries) + " rows, not " +
+                                     std::to_string(row.rows));
+        }
+        // The sample's listing is written out by hand beside it.
+        if (row.bytes == from_hex(SAMPLE_FILE_HEX) && listed.text != SAMPLE_LISTING) {
+            throw std::runtime_error("examples/listing.txt is not what the layout lists of "
+                                     "examples/MORVAX.TOP");
+        }
+        const std::string out = locked ? "" : listed.text;
         const std::string err = locked ? OPEN_FAILURE : "";
         const int status = locked ? 1 : 0;
         const std::vector<std::string> &lines = WINDOW_ROWS.at(row.outcome);

@@ -161,6 +161,20 @@ function readPage() {
   };
 }
 
+// Writes a row's first-bytes over `bytes`: pieces joined by "+", each
+// bytes in hex, then "xN" for N times over, then "@AT" for where it starts,
+// else where the piece before it ended.
+function writePieces(field, bytes) {
+  let at = 0;
+  for (const piece of field.split("+")) {
+    const [, hex, times = "1", start] = piece.match(/^([0-9a-f]+)(?:x(\d+))?(?:@(\d+))?$/);
+    at = start === undefined ? at : Number(start);
+    const written = Buffer.from(hex.repeat(Number(times)), "hex");
+    assert.ok(at + written.length <= bytes.length, `first bytes past the file's end: ${field}`);
+    at += written.copy(bytes, at);
+  }
+}
+
 // The rows of tests/fixture/outcomes.txt, each with its file's bytes.
 function outcomeRows() {
   const source = join(EXAMPLES, "..");
@@ -168,13 +182,13 @@ function outcomeRows() {
     .filter((line) => line.trim() !== "" && !line.startsWith("#"))
     .map((line) => {
       // A name with blanks stands in double quotes.
-      const [id, name, size, first, state, outcome] = line.match(/"[^"]*"|\S+/g)
+      const [id, name, size, first, state, rows, outcome] = line.match(/"[^"]*"|\S+/g)
         .map((field) => field.replace(/^"(.*)"$/, "$1"));
       const bytes = /^\d+$/.test(size) ? Buffer.alloc(Number(size)) : readFileSync(join(source, size));
       if (first !== "-") {
-        Buffer.from(first, "hex").copy(bytes);
+        writePieces(first, bytes);
       }
-      return { id, name, bytes, state, outcome };
+      return { id, name, bytes, state, rows: Number(rows), outcome };
     });
 }
 const OUTCOME_ROWS = outcomeRows();
@@ -782,11 +796,6 @@ const SPOKEN = {
     others_dropped: "Wat je hierheen sleepte bevat nog 1 ander bestand met die naam.",
   },
 };
-// How many rows each file of tests/fixture/outcomes.txt lists; none for
-// the rest. A file that is not a score table lists its rows folded away.
-const LISTED_ROWS = {
-  sample: 7, "twenty-five": 20, picture: 20, "copy-third": 3, "copy-windows": 7, text: 20,
-};
 // Where an engine tells a page less than the table's outcome needs, by the
 // state of the file: Firefox aborts the read of a removed file and of a
 // locked one alike.
@@ -854,7 +863,9 @@ for (const name of ENGINES) {
         test(`${row.id}: ${row.name} is said to be ${row.outcome}, once, and true of it`, { skip }, async () => {
           await engine.open();
           const shown = await pickRow(engine, row, language);
-          const said = spoken.outcomes[ENGINE_OUTCOMES[engine.name]?.[row.state] ?? row.outcome];
+          const outcome = ENGINE_OUTCOMES[engine.name]?.[row.state] ?? row.outcome;
+          const said = outcome !== "scores" ? spoken.outcomes[outcome]
+            : row.rows === 1 ? spoken.one_score : spoken.outcomes.scores.replace("7", row.rows);
           const name = `${spoken.picked}${row.name}`;
           assert.equal(shown.note, row.outcome === "scores" ? null : said);
           // Every outcome but a table stands out as a warning; an empty one
@@ -862,10 +873,17 @@ for (const name of ENGINES) {
           assert.equal(shown.warning, row.outcome === "scores" ? null : row.outcome !== "empty");
           assert.equal(shown.picked, name);
           assert.equal(shown.outcome, row.outcome === "scores" ? `${name} ${said}` : `${said} ${name}`);
-          const rows = LISTED_ROWS[row.id] ?? 0;
-          assert.equal(shown.listing.split("\n").length - 1, rows);
-          assert.equal(shown.folded, rows > 0 && row.outcome !== "scores" ? false : null);
+          assert.equal(shown.listing.split("\n").length - 1, row.rows);
+          assert.equal(shown.folded, row.rows > 0 && row.outcome !== "scores" ? false : null);
           assert.equal(shown.legend, row.outcome === "scores");
+          // The program ran on every file the browser could read.
+          assert.equal(shown.status, row.state === "-" ? "0" : null);
+          // Nothing of the result stands above what the page says of it.
+          assert.equal(await engine.evaluate(() => {
+            const note = document.getElementById("note");
+            return [...document.querySelectorAll("#picked, #listing, #legend, #messages")]
+              .every((other) => note.compareDocumentPosition(other) & Node.DOCUMENT_POSITION_FOLLOWING);
+          }), true);
           // The file's name stands out wherever the words name it, and
           // nothing else does.
           const marked = await engine.evaluate(() => {
@@ -1050,55 +1068,6 @@ chromiumSuite("the page in chromium", (engine) => {
     assert.deepEqual(seen, seen.map(() => ["status"]));
     assert.equal(await engine.evaluate(() => document.querySelectorAll("[aria-live], [role=alert]").length), 0);
   });
-
-  // One record with a count the game writes lists as a table, whatever its
-  // name; else a file named as the game's, or as a copy of it, is damaged,
-  // and any other is not the game's: neither a count nor a size alone says
-  // it is.
-  // [file, its bytes, the outcome, whether its rows are folded away]
-  const judged = [
-    ["empty.top", 0, "not_score_file", null],
-    ["one.top", Buffer.from([1]), "not_score_file", null],
-    ["short.top", table([[1, 1, "x"]], 681), "not_score_file", null],
-    ["none.top", table([]), "empty", null],
-    ["longer.top", Buffer.concat([table([[3, 4, "ja"]]), Buffer.alloc(357, 0x89)]),
-      "not_score_file", false],
-    ["MORVAX.TOP", Buffer.concat([table([[3, 4, "ja"]]), Buffer.alloc(357, 0x89)]), "damaged",
-      false],
-    ["screenshot.png", PNG, "not_score_file", false],
-    ["minus.top", Buffer.concat([Buffer.from([0xff, 0xff]), table([]).subarray(2)]),
-      "not_score_file", null],
-    ["over.top", Buffer.concat([Buffer.from([21, 0]), table([]).subarray(2)]), "not_score_file",
-      false],
-    ["MORVAX.TOP", Buffer.concat([Buffer.from([21, 0]), table([]).subarray(2)]), "damaged", false],
-    ["morvax.top", Buffer.concat([Buffer.from([0xff, 0xff]), table([]).subarray(2)]), "damaged",
-      null],
-    ["full.top", Buffer.concat([Buffer.from([20, 0]), table([]).subarray(2)]), "scores", null],
-    ["cut.png", PNG.subarray(0, 681), "not_score_file", null],
-  ];
-  for (const [file, bytes, outcome, folded] of judged) {
-    test(`judged by name, size and count: ${file} of ${typeof bytes === "number" ? bytes : bytes.length} bytes is ${outcome}`, async () => {
-      await engine.open();
-      const shown = await pick(engine, scoreFile(file, bytes));
-      const said = outcome === "scores" ? null : SPOKEN.en.outcomes[outcome];
-      assert.equal(shown.note, said);
-      assert.equal(shown.folded, folded);
-      assert.equal(shown.status, "0");
-      assert.equal(shown.picked, `Chosen file: ${file}`);
-      assert.equal(shown.legend, outcome === "scores");
-      if (outcome === "scores") {
-        assert.equal(shown.outcome, `Chosen file: ${file} 20 scores listed.`);
-      }
-      // Nothing of the result stands above what the page says of it.
-      assert.equal(await engine.evaluate(() => {
-        const note = document.getElementById("note");
-        return [...document.querySelectorAll("#picked, #listing, #legend, #messages")]
-          .every((other) => note.compareDocumentPosition(other) & Node.DOCUMENT_POSITION_FOLLOWING);
-      }), true);
-      assert.equal(await engine.evaluate(() => document.title),
-        `${file} – The game's high scores – gremsel`);
-    });
-  }
 
   test("opened, the folded rows have their key beside them, and the line no marker in its name", async () => {
     await engine.open();
