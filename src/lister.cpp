@@ -94,8 +94,9 @@ char *put_line(char *out, std::int32_t best, std::int32_t average,
     return put_text(out, LINE_END, length_of(LINE_END));
 }
 
-[[noreturn]] void fail(const char *message, std::size_t length)
+[[noreturn]] void fail(run_step step, const char *message, std::size_t length)
 {
+    note_outcome({step, nullptr, 0});
     write_error(message, length);
     exit_program(FAILURE_STATUS);
 }
@@ -105,16 +106,17 @@ char *put_line(char *out, std::int32_t best, std::int32_t average,
 void read_table(score_table *table)
 {
     if (!open_score_file()) {
-        fail(OPEN_FAILURE_MESSAGE, length_of(OPEN_FAILURE_MESSAGE));
+        fail(run_step::open, OPEN_FAILURE_MESSAGE, length_of(OPEN_FAILURE_MESSAGE));
     }
     unsigned char raw[SCORE_TABLE_SIZE];
     std::size_t arrived = 0;
     const bool read_ok = read_score_file(raw, sizeof raw, &arrived);
     close_score_file();
     if (!read_ok) {
-        fail(READ_FAILURE_MESSAGE, length_of(READ_FAILURE_MESSAGE));
+        fail(run_step::read, READ_FAILURE_MESSAGE, length_of(READ_FAILURE_MESSAGE));
     }
     decode_score_table(raw, arrived, table);
+    note_outcome({run_step::none, table, arrived});
 }
 
 void print_table(const score_table *table)
@@ -129,7 +131,7 @@ void print_table(const score_table *table)
 void check_output()
 {
     if (!close_output()) {
-        fail(WRITE_FAILURE_MESSAGE, length_of(WRITE_FAILURE_MESSAGE));
+        fail(run_step::write, WRITE_FAILURE_MESSAGE, length_of(WRITE_FAILURE_MESSAGE));
     }
 }
 

@@ -110,6 +110,9 @@ bool output_lost;
 // DOS's screen outlives the run; nothing is left to arrange.
 void begin_run() {}
 
+// What a run lists and its messages are all it says.
+void note_outcome(const run_outcome & /*outcome*/) {}
+
 bool open_score_file()
 {
     dos_registers r{call_number(OPEN_FILE, OPEN_READ_ONLY), 0, 0, offset_of(SCORE_FILE)};

@@ -109,8 +109,8 @@ bool find_score_file_variant(char (&variant)[sizeof SCORE_FILE])
 // A terminal outlives the run; nothing is left to arrange.
 void begin_run() {}
 
-// What a run lists is all it says of the file.
-void note_score_bytes(const unsigned char * /*bytes*/, std::size_t /*arrived*/) {}
+// What a run lists and its messages are all it says.
+void note_outcome(const run_outcome & /*outcome*/) {}
 
 // An entry with the exact name wins, even one that cannot be read, whatever
 // the order of the directory; only without one are the variants looked at.

@@ -25,7 +25,6 @@ void mark_output_lost()
 bool read_score_file(unsigned char *buffer, std::size_t size, std::size_t *arrived)
 {
     *arrived = std::fread(buffer, 1, size, score_stream);
-    note_score_bytes(buffer, *arrived);
     return std::ferror(score_stream) == 0;
 }
 

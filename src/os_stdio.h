@@ -10,11 +10,6 @@
 // Takes `stream`, open for reading in binary mode, as the score file's.
 void use_score_stream(std::FILE *stream);
 
-// What the edge makes of the bytes a read of the score file gave: the
-// Windows console of a run's own judges the file by them, and the other
-// edges take no note.
-void note_score_bytes(const unsigned char *bytes, std::size_t arrived);
-
 // Records that output written other than through standard output's stream
 // was lost, for close_output to report.
 void mark_output_lost();

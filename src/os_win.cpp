@@ -20,7 +20,6 @@
 #include <iterator>
 #include <windows.h>
 
-#include "lister.h"
 #include "listing.h"
 #include "os_stdio.h"
 #include "platform.h"
@@ -75,23 +74,27 @@ constexpr wchar_t EMPTY_TABLE_DUTCH[] =
     L"Het scorebestand bevat nog geen scores.\r\n"
     L"Speel het spel om een score te halen en start gremsel.exe daarna opnieuw.\r\n";
 
-// Whether the listing or a message went to the console; only then is there
-// anything on it to keep.
-bool shown_on_console;
-// An empty listing went to the console, which shows nothing of it.
-bool nothing_listed_on_console;
-// The message that the file cannot be opened went to the console, or
-// another message went to standard error.
-bool open_failure_on_console;
-bool other_message;
 // Why the open failed, as far as the name tells: no such entry, a folder,
 // or a file there that the account may not read.
 enum class open_refusal { missing, folder, not_allowed };
-open_refusal refusal = open_refusal::missing;
-// The file's size when it was opened, and what its read gave.
-LONGLONG score_file_size = -1;
-score_table read_table;
-std::size_t read_length;
+
+// What the run put on the console and what it came to, for the wait at its
+// end: the lister tells the outcome (note_outcome), and the edge learns the
+// rest as it opens the file and writes.
+struct console_run {
+    // The listing, even an empty one, or a message went to the console:
+    // only then is there anything on it to keep.
+    bool wrote_to_console = false;
+    // The run's message went to the console.
+    bool message_on_console = false;
+    open_refusal refusal = open_refusal::missing;
+    // The file's size when it was opened.
+    LONGLONG file_size = -1;
+    run_outcome outcome = {run_step::none, nullptr, 0};
+    // The count of the table the lister read, kept as it told it.
+    int count = 0;
+};
+console_run run;
 // Set by a console control signal during the wait.
 HANDLE wait_ended;
 
@@ -240,30 +243,33 @@ void write_in_user_language(HANDLE screen, const wchar_t (&english)[ENGLISH],
 // The score file as the game writes it: one record, its count in range.
 bool is_table_as_written()
 {
-    return score_file_size == static_cast<LONGLONG>(SCORE_TABLE_SIZE) &&
-           read_length == SCORE_TABLE_SIZE && read_table.count >= 0 &&
-           read_table.count <= MAX_ENTRIES;
+    return run.file_size == static_cast<LONGLONG>(SCORE_TABLE_SIZE) &&
+           run.outcome.arrived == SCORE_TABLE_SIZE && run.count >= 0 && run.count <= MAX_ENTRIES;
 }
 
 // The line of the console's own after the run's listing or message, if the
 // run needs one: after a failed open, why; after a listing, what the file
 // is when the listing alone would not say. A failed read or write says all
-// it can.
+// it can, and a message that went elsewhere leaves the console nothing to
+// explain.
 void write_outcome_line(HANDLE screen)
 {
-    if (open_failure_on_console) {
-        if (refusal == open_refusal::folder) {
+    if (run.outcome.failed == run_step::open) {
+        if (!run.message_on_console) {
+            return;
+        }
+        if (run.refusal == open_refusal::folder) {
             write_in_user_language(screen, FOLDER_HINT_ENGLISH, FOLDER_HINT_DUTCH);
-        } else if (refusal == open_refusal::not_allowed) {
+        } else if (run.refusal == open_refusal::not_allowed) {
             write_in_user_language(screen, NOT_ALLOWED_ENGLISH, NOT_ALLOWED_DUTCH);
         } else {
             write_in_user_language(screen, PLACE_HINT_ENGLISH, PLACE_HINT_DUTCH);
         }
-    } else if (score_file_size < 0 || other_message) {
+    } else if (run.outcome.failed != run_step::none || run.outcome.table == nullptr) {
         return;
     } else if (!is_table_as_written()) {
         write_in_user_language(screen, DAMAGED_ENGLISH, DAMAGED_DUTCH);
-    } else if (read_table.count == 0) {
+    } else if (run.count == 0) {
         write_in_user_language(screen, EMPTY_TABLE_ENGLISH, EMPTY_TABLE_DUTCH);
     }
 }
@@ -275,7 +281,7 @@ void write_outcome_line(HANDLE screen)
 // it comes; the wait ends on whichever comes first, a key or a signal.
 void wait_for_key()
 {
-    if (!shown_on_console && !nothing_listed_on_console) {
+    if (!run.wrote_to_console) {
         return;
     }
     HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
@@ -348,19 +354,23 @@ bool open_score_file()
 {
     std::FILE *stream = std::fopen(SCORE_FILE, "rb");
     if (stream == nullptr) {
-        refusal = refusal_of_open();
+        run.refusal = refusal_of_open();
         return false;
     }
     // A size the system will not tell is no record's.
-    score_file_size = std::max<LONGLONG>(_filelengthi64(_fileno(stream)), 0);
+    run.file_size = std::max<LONGLONG>(_filelengthi64(_fileno(stream)), 0);
     use_score_stream(stream);
     return true;
 }
 
-void note_score_bytes(const unsigned char *bytes, std::size_t arrived)
+// A write that fails after the table was read keeps what the read gave,
+// with the failure: its message says all there is.
+void note_outcome(const run_outcome &outcome)
 {
-    decode_score_table(bytes, arrived, &read_table);
-    read_length = arrived;
+    if (outcome.table != nullptr) {
+        run.count = outcome.table->count;
+    }
+    run.outcome = outcome;
 }
 
 terminal output_terminal()
@@ -379,8 +389,7 @@ void write_output(const char *text, std::size_t length)
         (void)std::fwrite(text, 1, length, stdout);
         return;
     }
-    shown_on_console = shown_on_console || length > 0;
-    nothing_listed_on_console = length == 0;
+    run.wrote_to_console = true;
     if (!write_console(console, text, length)) {
         mark_output_lost();
     }
@@ -388,11 +397,7 @@ void write_output(const char *text, std::size_t length)
 
 void write_error(const char *text, std::size_t length)
 {
-    const bool on_console = is_console(GetStdHandle(STD_ERROR_HANDLE));
-    shown_on_console = shown_on_console || on_console;
-    const bool open_failure = length == length_of(OPEN_FAILURE_MESSAGE) &&
-                              std::memcmp(text, OPEN_FAILURE_MESSAGE, length) == 0;
-    open_failure_on_console = on_console && open_failure;
-    other_message = !open_failure;
+    run.message_on_console = is_console(GetStdHandle(STD_ERROR_HANDLE));
+    run.wrote_to_console = run.wrote_to_console || run.message_on_console;
     (void)std::fwrite(text, 1, length, stderr);
 }

@@ -6,6 +6,8 @@
 
 #include <cstddef>
 
+struct score_table;
+
 // The first step of every run, before the score file is opened. On Windows,
 // on a console that closes with the run, it arranges the wait for a key
 // after the run; elsewhere it does nothing.
@@ -46,6 +48,18 @@ bool close_output();
 
 // Writes one whole message to standard error as text.
 void write_error(const char *text, std::size_t length);
+
+// What the run came to, as the lister tells the edge before it writes
+// anything of it: the step that failed, or the table that a read gave and
+// how many bytes of a record arrived for it. The Windows console of a run's
+// own chooses the line it adds by it; the other edges take no note.
+enum class run_step { none, open, read, write };
+struct run_outcome {
+    run_step failed;
+    const score_table *table; // when nothing failed
+    std::size_t arrived;
+};
+void note_outcome(const run_outcome &outcome);
 
 [[noreturn]] void exit_program(int status);
 
