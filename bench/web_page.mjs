@@ -21,8 +21,15 @@ const puppeteer = require("puppeteer-core");
 const sample = resolve(new URL("../examples/MORVAX.TOP", import.meta.url).pathname);
 
 const profile = mkdtempSync(join(tmpdir(), "gremsel-bench-"));
-const args = ["--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
-  "--disable-component-update", "--disable-sync", `--user-data-dir=${profile}`];
+const args = [
+  "--headless",
+  "--disable-gpu",
+  "--no-first-run",
+  "--disable-background-networking",
+  "--disable-component-update",
+  "--disable-sync",
+  `--user-data-dir=${profile}`,
+];
 if (process.getuid?.() === 0) {
   args.push("--no-sandbox");
 }
@@ -75,12 +82,20 @@ async function dropFolder(path, mark) {
   });
   const client = await page.createCDPSession();
   for (const type of ["dragEnter", "dragOver", "drop"]) {
-    await client.send("Input.dispatchDragEvent",
-      { type, x, y, data: { items: [], files: [path], dragOperationsMask: 1 } });
+    await client.send("Input.dispatchDragEvent", {
+      type,
+      x,
+      y,
+      data: { items: [], files: [path], dragOperationsMask: 1 },
+    });
   }
   await until(page, marked, mark);
-  const taken = await page.evaluate((name) => performance.getEntriesByName(name)[0].startTime -
-    performance.getEntriesByName("gremsel-picked")[0].startTime, mark);
+  const taken = await page.evaluate(
+    (name) =>
+      performance.getEntriesByName(name)[0].startTime -
+      performance.getEntriesByName("gremsel-picked")[0].startTime,
+    mark,
+  );
   await page.close();
   return taken;
 }
@@ -100,9 +115,13 @@ for (let run = 0; run < RUNS; ++run) {
   ready.push(await page.evaluate(() => performance.getEntriesByName("gremsel-ready")[0].startTime));
   await (await page.$("input[type=file]")).uploadFile(sample);
   await until(page, marked, "gremsel-listed");
-  listed.push(await page.evaluate(() =>
-    performance.getEntriesByName("gremsel-listed")[0].startTime -
-    performance.getEntriesByName("gremsel-picked")[0].startTime));
+  listed.push(
+    await page.evaluate(
+      () =>
+        performance.getEntriesByName("gremsel-listed")[0].startTime -
+        performance.getEntriesByName("gremsel-picked")[0].startTime,
+    ),
+  );
   await page.close();
 }
 await browser.close();
@@ -117,5 +136,9 @@ console.log(`| a file picked | its listing shown | ${median(listed).toFixed(1)} 
 console.log(`\n| a folder dropped | until | median of ${FOLDER_RUNS} (ms) |`);
 console.log("|---|---|---:|");
 console.log(`| the score file alone | its listing shown | ${median(dropped.alone).toFixed(1)} |`);
-console.log(`| the score file beside 30,000 files | its listing shown | ${median(dropped.beside).toFixed(1)} |`);
-console.log(`| 60,000 files, the score file two folders down | the search shown | ${median(dropped.large).toFixed(1)} |`);
+console.log(
+  `| the score file beside 30,000 files | its listing shown | ${median(dropped.beside).toFixed(1)} |`,
+);
+console.log(
+  `| 60,000 files, the score file two folders down | the search shown | ${median(dropped.large).toFixed(1)} |`,
+);

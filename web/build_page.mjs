@@ -12,7 +12,6 @@ import { createRequire } from "node:module";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 
-
 const here = dirname(fileURLToPath(import.meta.url));
 const npm = process.env.GREMSEL_WEB_NPM;
 if (!npm) {
@@ -41,15 +40,19 @@ const bundle = await esbuild.build({
 // and HTML matches the end tag in any letter case.
 const script = bundle.outputFiles[0].text.replace(/<\/(script)/gi, "<\\/$1");
 // The style's comments are for its readers, not for the download.
-const style = (await esbuild.transform(readFileSync(join(here, "page.css"), "utf8"), {
-  loader: "css",
-  minify: true,
-  target: ["chrome100", "firefox100", "safari15"],
-  logLevel: "warning",
-})).code;
+const style = (
+  await esbuild.transform(readFileSync(join(here, "page.css"), "utf8"), {
+    loader: "css",
+    minify: true,
+    target: ["chrome100", "firefox100", "safari15"],
+    logLevel: "warning",
+  })
+).code;
 // Deflated, as the page inflates it with DecompressionStream: under half
 // the module's size, with no header to carry a name or a time.
-const program = deflateRawSync(readFileSync(wasmPath), { level: 9, memLevel: 9 }).toString("base64");
+const program = deflateRawSync(readFileSync(wasmPath), { level: 9, memLevel: 9 }).toString(
+  "base64",
+);
 
 const hash = (text) => `'sha256-${createHash("sha256").update(text, "utf8").digest("base64")}'`;
 // Without 'wasm-unsafe-eval' WebAssembly.compile is refused.
@@ -65,7 +68,9 @@ const policy = [
 const notices = [
   `gremsel, the browser edition\n\n${readFileSync(join(here, "..", "LICENSE"), "utf8")}`,
   readFileSync(join(here, "..", "packaging", "notices", "wasi-libc.txt"), "utf8"),
-].join("\n").trimEnd();
+]
+  .join("\n")
+  .trimEnd();
 if (notices.includes("--")) {
   throw new Error("build_page.mjs: a notice holds '--', which HTML does not allow in a comment");
 }
@@ -78,4 +83,6 @@ const page = readFileSync(join(here, "page.html"), "utf8")
   .replace("@SCRIPT@", () => script);
 // Its budget is CI's, beside the program's and the module's.
 writeFileSync(pagePath, page);
-console.log(`${pagePath}: ${Buffer.byteLength(page)} bytes (wasm ${readFileSync(wasmPath).length})`);
+console.log(
+  `${pagePath}: ${Buffer.byteLength(page)} bytes (wasm ${readFileSync(wasmPath).length})`,
+);

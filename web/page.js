@@ -44,40 +44,64 @@ const WORDS = {
     picked: "Chosen file: ",
     found: "Found in the folder: ",
     found_dropped: "Found in what you dropped: ",
-    others: (n) => (n === "1" ? "The folder holds 1 other file of that name too."
-      : `The folder holds ${n} other files of that name too.`),
-    others_dropped: (n) => (n === "1" ? "What you dropped holds 1 other file of that name too."
-      : `What you dropped holds ${n} other files of that name too.`),
+    others: (n) =>
+      n === "1"
+        ? "The folder holds 1 other file of that name too."
+        : `The folder holds ${n} other files of that name too.`,
+    others_dropped: (n) =>
+      n === "1"
+        ? "What you dropped holds 1 other file of that name too."
+        : `What you dropped holds ${n} other files of that name too.`,
     searching: ["Searching for MORVAX.TOP…", "In a large folder this can take a while."],
-    searched: (n) => (n === "1" ? "1 file or folder looked at so far."
-      : `${n} files and folders looked at so far.`),
+    searched: (n) =>
+      n === "1" ? "1 file or folder looked at so far." : `${n} files and folders looked at so far.`,
     scores: (n) => [n === "1" ? "1 score listed." : `${n} scores listed.`],
-    empty: ["The score file has no scores yet.",
-      "Play the game to set a score, then choose the file again."],
-    damaged: ["This score file is incomplete or damaged.",
+    empty: [
+      "The score file has no scores yet.",
+      "Play the game to set a score, then choose the file again.",
+    ],
+    damaged: [
+      "This score file is incomplete or damaged.",
       "The game does not write a file like this. If you have an earlier copy of it, choose " +
-      "that one."],
-    not_score_file: ["This is not the game's score file.",
-      "Choose the file MORVAX.TOP in the game's folder."],
-    not_allowed: ["The browser was not allowed to read this file.",
-      "Copy it to a folder you can open, such as Documents, and choose the copy."],
-    gone: ["This file is no longer there.",
-      "It was moved or deleted after you chose it. Choose it again where it is now."],
-    not_read: ["The browser could not read this file.",
+        "that one.",
+    ],
+    not_score_file: [
+      "This is not the game's score file.",
+      "Choose the file MORVAX.TOP in the game's folder.",
+    ],
+    not_allowed: [
+      "The browser was not allowed to read this file.",
+      "Copy it to a folder you can open, such as Documents, and choose the copy.",
+    ],
+    gone: [
+      "This file is no longer there.",
+      "It was moved or deleted after you chose it. Choose it again where it is now.",
+    ],
+    not_read: [
+      "The browser could not read this file.",
       "It was moved or deleted after you chose it, or the browser may not read it. Choose it " +
-      "again where it is now, or copy it to a folder you can open, such as Documents, and " +
-      "choose the copy."],
+        "again where it is now, or copy it to a folder you can open, such as Documents, and " +
+        "choose the copy.",
+    ],
     unreadable: ["The file could not be read.", "Choose it again."],
     folder: ["This is a folder, not a file.", "Choose the file MORVAX.TOP inside it."],
-    no_score_file_in_folder: ["This folder holds no file MORVAX.TOP.",
-      "Drop the game's folder, or choose the file MORVAX.TOP itself."],
-    no_score_file_in_drop: ["What you dropped holds no file MORVAX.TOP.",
-      "Drop the game's folder, or choose the file MORVAX.TOP itself."],
-    folders_not_read: ["No file MORVAX.TOP was found in the folders the browser could read.",
+    no_score_file_in_folder: [
+      "This folder holds no file MORVAX.TOP.",
+      "Drop the game's folder, or choose the file MORVAX.TOP itself.",
+    ],
+    no_score_file_in_drop: [
+      "What you dropped holds no file MORVAX.TOP.",
+      "Drop the game's folder, or choose the file MORVAX.TOP itself.",
+    ],
+    folders_not_read: [
+      "No file MORVAX.TOP was found in the folders the browser could read.",
       "Some folders could not be read. Drop the game's folder itself, or choose the file " +
-      "MORVAX.TOP."],
-    cannot_run: ["This browser cannot show the high scores.",
-      "Open this page in a current Chrome, Edge, Firefox or Safari."],
+        "MORVAX.TOP.",
+    ],
+    cannot_run: [
+      "This browser cannot show the high scores.",
+      "Open this page in a current Chrome, Edge, Firefox or Safari.",
+    ],
   },
   nl: {
     heading: "De topscores van het spel",
@@ -97,41 +121,66 @@ const WORDS = {
     picked: "Gekozen bestand: ",
     found: "Gevonden in de map: ",
     found_dropped: "Gevonden in wat je hierheen sleepte: ",
-    others: (n) => (n === "1" ? "De map bevat nog 1 ander bestand met die naam."
-      : `De map bevat nog ${n} andere bestanden met die naam.`),
-    others_dropped: (n) => (n === "1"
-      ? "Wat je hierheen sleepte bevat nog 1 ander bestand met die naam."
-      : `Wat je hierheen sleepte bevat nog ${n} andere bestanden met die naam.`),
+    others: (n) =>
+      n === "1"
+        ? "De map bevat nog 1 ander bestand met die naam."
+        : `De map bevat nog ${n} andere bestanden met die naam.`,
+    others_dropped: (n) =>
+      n === "1"
+        ? "Wat je hierheen sleepte bevat nog 1 ander bestand met die naam."
+        : `Wat je hierheen sleepte bevat nog ${n} andere bestanden met die naam.`,
     searching: ["Bezig met zoeken naar MORVAX.TOP…", "In een grote map kan dat even duren."],
-    searched: (n) => (n === "1" ? "1 bestand of map tot nu toe bekeken."
-      : `${n} bestanden en mappen tot nu toe bekeken.`),
+    searched: (n) =>
+      n === "1"
+        ? "1 bestand of map tot nu toe bekeken."
+        : `${n} bestanden en mappen tot nu toe bekeken.`,
     scores: (n) => [n === "1" ? "1 score getoond." : `${n} scores getoond.`],
-    empty: ["Het scorebestand bevat nog geen scores.",
-      "Speel het spel om een score te halen en kies het bestand daarna opnieuw."],
-    damaged: ["Dit scorebestand is onvolledig of beschadigd.",
-      "Zo'n bestand schrijft het spel niet. Heb je er een eerdere kopie van, kies die dan."],
-    not_score_file: ["Dit is niet het scorebestand van het spel.",
-      "Kies MORVAX.TOP in de map waarin het spel staat."],
-    not_allowed: ["De browser mocht dit bestand niet lezen.",
-      "Kopieer het naar een map die je kunt openen, zoals Documenten, en kies de kopie."],
-    gone: ["Dit bestand is er niet meer.",
+    empty: [
+      "Het scorebestand bevat nog geen scores.",
+      "Speel het spel om een score te halen en kies het bestand daarna opnieuw.",
+    ],
+    damaged: [
+      "Dit scorebestand is onvolledig of beschadigd.",
+      "Zo'n bestand schrijft het spel niet. Heb je er een eerdere kopie van, kies die dan.",
+    ],
+    not_score_file: [
+      "Dit is niet het scorebestand van het spel.",
+      "Kies MORVAX.TOP in de map waarin het spel staat.",
+    ],
+    not_allowed: [
+      "De browser mocht dit bestand niet lezen.",
+      "Kopieer het naar een map die je kunt openen, zoals Documenten, en kies de kopie.",
+    ],
+    gone: [
+      "Dit bestand is er niet meer.",
       "Het is verplaatst of verwijderd nadat je het koos. Kies het opnieuw op de plek waar " +
-      "het nu staat."],
-    not_read: ["De browser kon dit bestand niet lezen.",
+        "het nu staat.",
+    ],
+    not_read: [
+      "De browser kon dit bestand niet lezen.",
       "Het is verplaatst of verwijderd nadat je het koos, of de browser mag het niet lezen. " +
-      "Kies het opnieuw op de plek waar het nu staat, of kopieer het naar een map die je kunt " +
-      "openen, zoals Documenten, en kies de kopie."],
+        "Kies het opnieuw op de plek waar het nu staat, of kopieer het naar een map die je kunt " +
+        "openen, zoals Documenten, en kies de kopie.",
+    ],
     unreadable: ["Het bestand kon niet worden gelezen.", "Kies het opnieuw."],
     folder: ["Dit is een map, geen bestand.", "Kies daarin het bestand MORVAX.TOP."],
-    no_score_file_in_folder: ["In deze map staat geen bestand MORVAX.TOP.",
-      "Sleep de map van het spel hierheen, of kies het bestand MORVAX.TOP zelf."],
-    no_score_file_in_drop: ["Wat je hierheen sleepte bevat geen bestand MORVAX.TOP.",
-      "Sleep de map van het spel hierheen, of kies het bestand MORVAX.TOP zelf."],
-    folders_not_read: ["In de mappen die de browser kon lezen staat geen bestand MORVAX.TOP.",
+    no_score_file_in_folder: [
+      "In deze map staat geen bestand MORVAX.TOP.",
+      "Sleep de map van het spel hierheen, of kies het bestand MORVAX.TOP zelf.",
+    ],
+    no_score_file_in_drop: [
+      "Wat je hierheen sleepte bevat geen bestand MORVAX.TOP.",
+      "Sleep de map van het spel hierheen, of kies het bestand MORVAX.TOP zelf.",
+    ],
+    folders_not_read: [
+      "In de mappen die de browser kon lezen staat geen bestand MORVAX.TOP.",
       "Sommige mappen konden niet worden gelezen. Sleep de map van het spel zelf hierheen, of " +
-      "kies het bestand MORVAX.TOP."],
-    cannot_run: ["Deze browser kan de topscores niet tonen.",
-      "Open deze pagina in een recente Chrome, Edge, Firefox of Safari."],
+        "kies het bestand MORVAX.TOP.",
+    ],
+    cannot_run: [
+      "Deze browser kan de topscores niet tonen.",
+      "Open deze pagina in een recente Chrome, Edge, Firefox of Safari.",
+    ],
   },
 };
 
@@ -217,19 +266,22 @@ let runnable = true;
 // shown nowhere, and its search stops.
 let latest = 0;
 const moduleReady = compileProgram();
-moduleReady.then(() => {
-  element("intro").hidden = false;
-  element("drop").hidden = false;
-}, () => {
-  // A browser without WebAssembly, or one whose policy checks predate
-  // 'wasm-unsafe-eval', cannot run the program: say so, and run nothing,
-  // not even a search begun before.
-  runnable = false;
-  latest += 1;
-  clear();
-  input.disabled = true;
-  say(words.cannot_run);
-});
+moduleReady.then(
+  () => {
+    element("intro").hidden = false;
+    element("drop").hidden = false;
+  },
+  () => {
+    // A browser without WebAssembly, or one whose policy checks predate
+    // 'wasm-unsafe-eval', cannot run the program: say so, and run nothing,
+    // not even a search begun before.
+    runnable = false;
+    latest += 1;
+    clear();
+    input.disabled = true;
+    say(words.cannot_run);
+  },
+);
 
 function text(chunks) {
   const decoder = new TextDecoder("utf-8");
@@ -264,7 +316,9 @@ function judge(file, bytes, error) {
     if (error.name === "AbortError") {
       return "not_read";
     }
-    return ["NotReadableError", "SecurityError"].includes(error.name) ? "not_allowed" : "unreadable";
+    return ["NotReadableError", "SecurityError"].includes(error.name)
+      ? "not_allowed"
+      : "unreadable";
   }
   if (bytes.length < Math.min(file.size, PREFIX_BYTES)) {
     return "gone";
@@ -297,7 +351,11 @@ const progress = element("progress");
 function shadeEdges() {
   const scrolls = listing.scrollWidth > listing.clientWidth;
   listing.classList.toggle("scrolls", scrolls);
-  for (const [name, value] of [["tabindex", "0"], ["role", "region"], ["aria-label", words.listing]]) {
+  for (const [name, value] of [
+    ["tabindex", "0"],
+    ["role", "region"],
+    ["aria-label", words.listing],
+  ]) {
     if (scrolls) {
       listing.setAttribute(name, value);
     } else {
@@ -404,12 +462,14 @@ async function list(file, found = null, mine = ++latest) {
 // (Chromium's, which reads a folder on a page opened from a file) or its
 // older entries (Firefox's and Safari's). Each entry read is counted in
 // `tally`, as it comes.
-const fromHandle = (child) => (child.kind === "directory"
-  ? { name: child.name, folder: (tally) => handleChildren(child, tally) }
-  : { name: child.name, file: () => child.getFile() });
-const fromEntry = (child) => (child.isDirectory
-  ? { name: child.name, folder: (tally) => entryChildren(child, tally) }
-  : { name: child.name, file: () => new Promise((got, failed) => child.file(got, failed)) });
+const fromHandle = (child) =>
+  child.kind === "directory"
+    ? { name: child.name, folder: (tally) => handleChildren(child, tally) }
+    : { name: child.name, file: () => child.getFile() };
+const fromEntry = (child) =>
+  child.isDirectory
+    ? { name: child.name, folder: (tally) => entryChildren(child, tally) }
+    : { name: child.name, file: () => new Promise((got, failed) => child.file(got, failed)) };
 async function handleChildren(folder, tally) {
   const children = [];
   for await (const child of folder.values()) {
@@ -422,15 +482,16 @@ function entryChildren(folder, tally) {
   const reader = folder.createReader();
   const children = [];
   return new Promise((resolve, reject) => {
-    const readMore = () => reader.readEntries((batch) => {
-      if (batch.length === 0) {
-        resolve(children);
-        return;
-      }
-      tally.looked += batch.length;
-      children.push(...batch.map(fromEntry));
-      readMore();
-    }, reject);
+    const readMore = () =>
+      reader.readEntries((batch) => {
+        if (batch.length === 0) {
+          resolve(children);
+          return;
+        }
+        tally.looked += batch.length;
+        children.push(...batch.map(fromEntry));
+        readMore();
+      }, reject);
     readMore();
   });
 }
@@ -442,14 +503,23 @@ function entryChildren(folder, tally) {
 async function droppedChild({ file, handle, entry }) {
   const opened = await handle?.catch(() => null);
   if (opened?.kind === "directory") {
-    return { ...fromHandle(opened), named: opened.getFileHandle
-      ? (name) => opened.getFileHandle(name).then(fromHandle) : undefined };
+    return {
+      ...fromHandle(opened),
+      named: opened.getFileHandle
+        ? (name) => opened.getFileHandle(name).then(fromHandle)
+        : undefined,
+    };
   }
   if (entry?.isDirectory) {
-    return { ...fromEntry(entry), named: entry.getFile
-      ? (name) => new Promise((got, failed) =>
-        entry.getFile(name, {}, (child) => got(fromEntry(child)), failed))
-      : undefined };
+    return {
+      ...fromEntry(entry),
+      named: entry.getFile
+        ? (name) =>
+            new Promise((got, failed) =>
+              entry.getFile(name, {}, (child) => got(fromEntry(child)), failed),
+            )
+        : undefined,
+    };
   }
   return file ? { name: file.name, file: () => Promise.resolve(file) } : fromEntry(entry);
 }
@@ -570,7 +640,7 @@ async function search(root, placeWords, mine = ++latest) {
   if (found) {
     found.others = others;
     showOthers(found);
-    if (await listed && mine === latest) {
+    if ((await listed) && mine === latest) {
       markEnd();
     }
     return;
@@ -579,9 +649,15 @@ async function search(root, placeWords, mine = ++latest) {
   markEnd();
 }
 
-const FOLDER_WORDS = { found: words.found, others: words.others, none: words.no_score_file_in_folder };
+const FOLDER_WORDS = {
+  found: words.found,
+  others: words.others,
+  none: words.no_score_file_in_folder,
+};
 const DROP_WORDS = {
-  found: words.found_dropped, others: words.others_dropped, none: words.no_score_file_in_drop,
+  found: words.found_dropped,
+  others: words.others_dropped,
+  none: words.no_score_file_in_drop,
 };
 
 // A pick is one file. A dropped folder is searched; so is a drop of
@@ -600,8 +676,9 @@ function take(items) {
     clear();
     droppedChild(items[0]).then((folder) => search(folder, FOLDER_WORDS, mine));
   } else {
-    list(items[0].file ?? droppedChild(items[0]).then((child) => child.file()))
-      .then((shown) => shown && markEnd());
+    list(items[0].file ?? droppedChild(items[0]).then((child) => child.file())).then(
+      (shown) => shown && markEnd(),
+    );
   }
 }
 
@@ -639,10 +716,14 @@ document.addEventListener("drop", (event) => {
   dragsInside = 0;
   drop.classList.remove("over");
   const { items, files } = event.dataTransfer;
-  const taken = items ? [...items].filter((item) => item.kind === "file").map((item) => {
-    const handle = item.getAsFileSystemHandle?.();
-    handle?.catch(() => {});
-    return { file: item.getAsFile(), handle, entry: item.webkitGetAsEntry?.() };
-  }) : [...files].map((file) => ({ file }));
+  const taken = items
+    ? [...items]
+        .filter((item) => item.kind === "file")
+        .map((item) => {
+          const handle = item.getAsFileSystemHandle?.();
+          handle?.catch(() => {});
+          return { file: item.getAsFile(), handle, entry: item.webkitGetAsEntry?.() };
+        })
+    : [...files].map((file) => ({ file }));
   take(taken.filter(({ file, entry }) => file || entry));
 });

@@ -54,12 +54,13 @@ export function runProgram(module, bytes, environment) {
     view().setBigUint64(at + 32, BigInt(size), true);
   };
   // Of the folder's one name: its type, or null when `name` is not in it.
-  const lookUp = (name) => (name === FILE_NAME ? FILETYPE_REGULAR_FILE
-    : name === FOLDER_NAME ? FILETYPE_DIRECTORY : null);
+  const lookUp = (name) =>
+    name === FILE_NAME ? FILETYPE_REGULAR_FILE : name === FOLDER_NAME ? FILETYPE_DIRECTORY : null;
   // What `fd` is: a file or folder the program opened, the folder it was
   // given, standard output or error; null for none of them.
-  const typeOf = (fd) => open.get(fd)?.type ?? (fd === FOLDER_FD ? FILETYPE_DIRECTORY
-    : written[fd] ? FILETYPE_CHARACTER_DEVICE : null);
+  const typeOf = (fd) =>
+    open.get(fd)?.type ??
+    (fd === FOLDER_FD ? FILETYPE_DIRECTORY : written[fd] ? FILETYPE_CHARACTER_DEVICE : null);
   // Calls `each(at, length)` for every buffer of the list at `list`.
   const buffers = (list, count, each) => {
     let total = 0;
@@ -72,7 +73,11 @@ export function runProgram(module, bytes, environment) {
   const calls = {
     environ_sizes_get(countAt, sizeAt) {
       view().setUint32(countAt, encodedEnvironment.length, true);
-      view().setUint32(sizeAt, encodedEnvironment.reduce((sum, entry) => sum + entry.length, 0), true);
+      view().setUint32(
+        sizeAt,
+        encodedEnvironment.reduce((sum, entry) => sum + entry.length, 0),
+        true,
+      );
       return SUCCESS;
     },
     environ_get(pointersAt, textAt) {
@@ -109,7 +114,17 @@ export function runProgram(module, bytes, environment) {
       stat(at, type, type === FILETYPE_REGULAR_FILE ? bytes.length : 0);
       return SUCCESS;
     },
-    path_open(fd, dirflags, pathAt, pathLength, oflags, rightsBase, rightsInheriting, fdflags, fdAt) {
+    path_open(
+      fd,
+      dirflags,
+      pathAt,
+      pathLength,
+      oflags,
+      rightsBase,
+      rightsInheriting,
+      fdflags,
+      fdAt,
+    ) {
       if (fd !== FOLDER_FD) {
         return ERRNO_BADF;
       }
@@ -137,8 +152,11 @@ export function runProgram(module, bytes, environment) {
       view().setUint8(at, type);
       view().setUint16(at + 2, open.get(fd)?.flags ?? 0, true);
       // A terminal cannot seek, which is how the C library tells one.
-      view().setBigUint64(at + 8, type === FILETYPE_CHARACTER_DEVICE ? RIGHT_FD_WRITE
-        : ALL_RIGHTS & ~RIGHT_FD_WRITE, true);
+      view().setBigUint64(
+        at + 8,
+        type === FILETYPE_CHARACTER_DEVICE ? RIGHT_FD_WRITE : ALL_RIGHTS & ~RIGHT_FD_WRITE,
+        true,
+      );
       return SUCCESS;
     },
     fd_fdstat_set_flags(fd, flags) {
@@ -162,12 +180,16 @@ export function runProgram(module, bytes, environment) {
       if (!opened || opened.type !== FILETYPE_REGULAR_FILE) {
         return ERRNO_BADF;
       }
-      view().setUint32(readAt, buffers(list, count, (at, length) => {
-        const part = bytes.subarray(opened.offset, opened.offset + length);
-        memoryBytes(at, part.length).set(part);
-        opened.offset += part.length;
-        return part.length;
-      }), true);
+      view().setUint32(
+        readAt,
+        buffers(list, count, (at, length) => {
+          const part = bytes.subarray(opened.offset, opened.offset + length);
+          memoryBytes(at, part.length).set(part);
+          opened.offset += part.length;
+          return part.length;
+        }),
+        true,
+      );
       return SUCCESS;
     },
     fd_seek(fd, offset, whence, newAt) {
@@ -209,10 +231,14 @@ export function runProgram(module, bytes, environment) {
       if (!written[fd]) {
         return ERRNO_BADF;
       }
-      view().setUint32(writtenAt, buffers(list, count, (at, length) => {
-        written[fd].push(memoryBytes(at, length).slice());
-        return length;
-      }), true);
+      view().setUint32(
+        writtenAt,
+        buffers(list, count, (at, length) => {
+          written[fd].push(memoryBytes(at, length).slice());
+          return length;
+        }),
+        true,
+      );
       return SUCCESS;
     },
     fd_close(fd) {

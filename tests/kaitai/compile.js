@@ -27,7 +27,8 @@ function loadCompiler(packageName, problems) {
   const module = { exports: {} };
   const wrapper = vm.runInThisContext(
     "(function (module, exports, require, __keepProblems) {" + kept + "\n})",
-    { filename: file });
+    { filename: file },
+  );
   wrapper(module, module.exports, require, (list) => problems.push(list));
   // Before 0.11 the module is a constructor.
   return typeof module.exports === "function" ? new module.exports() : module.exports;

@@ -22,7 +22,9 @@ const { GREMSEL_TEST_FAULT: fault = "", ...env } = process.env;
 const WASI_COLUMN = 4;
 async function faultsMadeHere() {
   const table = await readFile(new URL("../fixture/faults.txt", import.meta.url), "utf8");
-  return table.split("\n").filter((line) => line.trim() !== "" && !line.startsWith("#"))
+  return table
+    .split("\n")
+    .filter((line) => line.trim() !== "" && !line.startsWith("#"))
     .map((line) => line.split(/\s+/))
     .filter((fields) => fields[WASI_COLUMN] === "tool")
     .map((fields) => fields[0]);
@@ -52,7 +54,11 @@ function intercept(name, failing) {
   calls[name] = (...callArgs) => failing(...callArgs) ?? passOn(...callArgs);
 }
 
-const writeErrors = { "disk-full": ERRNO_NOSPC, "write-error": ERRNO_IO, "stdout-closed": ERRNO_BADF };
+const writeErrors = {
+  "disk-full": ERRNO_NOSPC,
+  "write-error": ERRNO_IO,
+  "stdout-closed": ERRNO_BADF,
+};
 if (fault in writeErrors) {
   intercept("fd_write", (fd) => (fd === STDOUT ? writeErrors[fault] : undefined));
 }

@@ -13,7 +13,15 @@
 // the sample listed in Chromium.
 import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
-import { chmodSync, mkdirSync, mkdtempSync, readFileSync, rmSync, truncateSync, writeFileSync } from "node:fs";
+import {
+  chmodSync,
+  mkdirSync,
+  mkdtempSync,
+  readFileSync,
+  rmSync,
+  truncateSync,
+  writeFileSync,
+} from "node:fs";
 import { createRequire } from "node:module";
 import { connect, createServer } from "node:net";
 import { tmpdir } from "node:os";
@@ -65,8 +73,10 @@ const PC_NAMES_SHOWN =
   " Top     7, gem.     8 pnt. van \u2591\u2592\u2593\u2588\u2554\u2550\u2557\u2302\n";
 
 // The start of every PNG file: its first two bytes read as a count of 20,617.
-const PNG = Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
-  Buffer.alloc(1031, 0x41)]);
+const PNG = Buffer.concat([
+  Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
+  Buffer.alloc(1031, 0x41),
+]);
 
 const scratch = mkdtempSync(join(tmpdir(), "gremsel-web-"));
 after(() => rmSync(scratch, { recursive: true, force: true }));
@@ -149,7 +159,7 @@ function readPage() {
     picked: shown("picked"),
     others: shown("others"),
     // Whether the listing is folded away, and the fold open.
-    folded: id("fold").hidden ? null : (id("fold").contains(id("listing")) && id("fold").open),
+    folded: id("fold").hidden ? null : id("fold").contains(id("listing")) && id("fold").open,
     listing: id("listing").textContent,
     messages: id("messages").textContent,
     status: id("status").textContent === "" ? null : id("status").textContent,
@@ -178,13 +188,17 @@ function writePieces(field, bytes) {
 // The rows of tests/fixture/outcomes.txt, each with its file's bytes.
 function outcomeRows() {
   const source = join(EXAMPLES, "..");
-  return readFileSync(join(source, "tests/fixture/outcomes.txt"), "utf8").split("\n")
+  return readFileSync(join(source, "tests/fixture/outcomes.txt"), "utf8")
+    .split("\n")
     .filter((line) => line.trim() !== "" && !line.startsWith("#"))
     .map((line) => {
       // A name with blanks stands in double quotes.
-      const [id, name, size, first, state, rows, outcome] = line.match(/"[^"]*"|\S+/g)
+      const [id, name, size, first, state, rows, outcome] = line
+        .match(/"[^"]*"|\S+/g)
         .map((field) => field.replace(/^"(.*)"$/, "$1"));
-      const bytes = /^\d+$/.test(size) ? Buffer.alloc(Number(size)) : readFileSync(join(source, size));
+      const bytes = /^\d+$/.test(size)
+        ? Buffer.alloc(Number(size))
+        : readFileSync(join(source, size));
       if (first !== "-") {
         writePieces(first, bytes);
       }
@@ -195,7 +209,9 @@ const OUTCOME_ROWS = outcomeRows();
 
 // Whether the element that `selector` names takes up any room on screen.
 function isShown(selector) {
-  return [...document.querySelectorAll(selector)].some((shown) => shown.getClientRects().length > 0);
+  return [...document.querySelectorAll(selector)].some(
+    (shown) => shown.getClientRects().length > 0,
+  );
 }
 
 // Counts the times the file input is asked to open its chooser, and keeps
@@ -214,7 +230,8 @@ function watchPage() {
   window.gremselErrors = [];
   window.addEventListener("error", (event) => window.gremselErrors.push(String(event.message)));
   window.addEventListener("unhandledrejection", (event) =>
-    window.gremselErrors.push(String(event.reason)));
+    window.gremselErrors.push(String(event.reason)),
+  );
   window.gremselAsked = [];
   const slice = Blob.prototype.slice;
   Blob.prototype.slice = function (start = 0, end = this.size) {
@@ -224,7 +241,8 @@ function watchPage() {
 }
 
 // The page has shown its button, or said why it cannot run.
-const isReady = () => !document.getElementById("drop").hidden || !document.getElementById("note").hidden;
+const isReady = () =>
+  !document.getElementById("drop").hidden || !document.getElementById("note").hidden;
 
 // The puppeteer engines: each test opens the page anew, with scripts of its
 // own run before the page's (to take WebAssembly away, say).
@@ -244,17 +262,24 @@ class PuppeteerEngine {
     this.profile = mkdtempSync(join(scratch, `${this.name}-`));
     if (this.name === "chromium") {
       const args = [
-        "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
-        "--disable-background-networking", "--disable-component-update", "--disable-sync",
+        "--headless",
+        "--disable-gpu",
+        "--disable-quic",
+        "--no-first-run",
+        "--disable-background-networking",
+        "--disable-component-update",
+        "--disable-sync",
         `--user-data-dir=${this.profile}`,
-        `--lang=${this.languages[0]}`, `--accept-lang=${this.languages.join(",")}`,
+        `--lang=${this.languages[0]}`,
+        `--accept-lang=${this.languages.join(",")}`,
       ];
       // Chromium's sandbox refuses to start as root; players are not root.
       if (process.getuid?.() === 0) {
         args.push("--no-sandbox");
       }
       this.browser = await puppeteer.launch({
-        executablePath: process.env.GREMSEL_CHROMIUM || onPath("chromium"), args,
+        executablePath: process.env.GREMSEL_CHROMIUM || onPath("chromium"),
+        args,
       });
     } else {
       this.browser = await puppeteer.launch({
@@ -398,18 +423,23 @@ class WebKitEngine {
     const capabilities = new Capabilities();
     capabilities.setBrowserName("MiniBrowser");
     capabilities.set("webkitgtk:browserOptions", {
-      binary: process.env.GREMSEL_MINIBROWSER || "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser",
+      binary:
+        process.env.GREMSEL_MINIBROWSER || "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser",
       args: ["--automation"],
     });
     const port = await freePort();
-    this.service = spawn(process.env.GREMSEL_WEBKITDRIVER || onPath("WebKitWebDriver"),
-      [`--port=${port}`, "--host=127.0.0.1"], {
+    this.service = spawn(
+      process.env.GREMSEL_WEBKITDRIVER || onPath("WebKitWebDriver"),
+      [`--port=${port}`, "--host=127.0.0.1"],
+      {
         stdio: "ignore",
         env: {
-          ...process.env, ...localeOf(this.languages[0]),
+          ...process.env,
+          ...localeOf(this.languages[0]),
           GTK_THEME: this.scheme === "dark" ? "Adwaita:dark" : "Adwaita",
         },
-      });
+      },
+    );
     await listening(port);
     this.driver = await new Builder()
       .usingServer(`http://127.0.0.1:${port}`)
@@ -439,7 +469,10 @@ class WebKitEngine {
 
   // The window, so that the page's viewport is at least this wide.
   async resize(width, height) {
-    await this.driver.manage().window().setRect({ width: width + 16, height: height + 100 });
+    await this.driver
+      .manage()
+      .window()
+      .setRect({ width: width + 16, height: height + 100 });
   }
 
   async upload(path) {
@@ -506,7 +539,9 @@ function holdReads() {
   window.gremselHeld = 0;
   Blob.prototype.arrayBuffer = function () {
     window.gremselHeld += 1;
-    return new Promise((resolve) => { window.gremselRelease = resolve; }).then(() => read.call(this));
+    return new Promise((resolve) => {
+      window.gremselRelease = resolve;
+    }).then(() => read.call(this));
   };
 }
 
@@ -546,8 +581,12 @@ async function dropFromDisk(engine, paths) {
     return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
   });
   for (const type of ["dragEnter", "dragOver", "drop"]) {
-    await client.send("Input.dispatchDragEvent",
-      { type, x, y, data: { items: [], files: paths, dragOperationsMask: 1 } });
+    await client.send("Input.dispatchDragEvent", {
+      type,
+      x,
+      y,
+      data: { items: [], files: paths, dragOperationsMask: 1 },
+    });
   }
   await client.detach();
   await engine.waitFor(pickEnded, ends);
@@ -575,7 +614,6 @@ function onDisk(where, tree) {
   return path;
 }
 
-
 // One Chromium, in the default language and scheme, for every suite that
 // drives it so: started by the first suite that needs it, closed after the
 // last. Each test still opens a page of its own.
@@ -595,7 +633,11 @@ function chromiumSuite(title, body) {
 // What every engine must do.
 for (const name of ENGINES) {
   const engine =
-    name === "chromium" ? chromium : name === "webkit" ? new WebKitEngine() : new PuppeteerEngine(name);
+    name === "chromium"
+      ? chromium
+      : name === "webkit"
+        ? new WebKitEngine()
+        : new PuppeteerEngine(name);
   describe(name, () => {
     before(() => engine.start());
     after(() => engine === chromium || engine.stop());
@@ -603,8 +645,10 @@ for (const name of ENGINES) {
 
     test("the page's button opens the file chooser, by keyboard and by mouse", async () => {
       await engine.open();
-      assert.equal(await engine.evaluate(() => document.getElementById("choose").textContent),
-        "Choose the score file");
+      assert.equal(
+        await engine.evaluate(() => document.getElementById("choose").textContent),
+        "Choose the score file",
+      );
       // The browser's own control, and its "No file chosen", stay out of sight,
       // but the input is not taken out of the page.
       const input = await engine.evaluate(() => {
@@ -654,7 +698,6 @@ for (const name of ENGINES) {
       writeFileSync(path, table([[200, 20, "later"]]));
       assert.equal((await pick(engine, path)).listing, " Top   200, gem.    20 pnt. van later\n");
     });
-
   });
 }
 
@@ -677,7 +720,9 @@ function ringOf(id) {
   const box = shown.getBoundingClientRect();
   return {
     scheme: matchMedia("(prefers-color-scheme: dark)").matches ? "dark" : "light",
-    style: style.outlineStyle, width: parseFloat(style.outlineWidth), color: style.outlineColor,
+    style: style.outlineStyle,
+    width: parseFloat(style.outlineWidth),
+    color: style.outlineColor,
     behind: getComputedStyle(document.body).backgroundColor,
     box: { width: box.width, height: box.height },
   };
@@ -686,10 +731,13 @@ function ringOf(id) {
 // The contrast ratio of two CSS colours given as rgb(...), as WCAG defines it.
 function contrast(one, other) {
   const luminance = (color) => {
-    const [r, g, b] = color.match(/[\d.]+/g).slice(0, 3).map((channel) => {
-      const c = Number(channel) / 255;
-      return c <= 0.04045 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
-    });
+    const [r, g, b] = color
+      .match(/[\d.]+/g)
+      .slice(0, 3)
+      .map((channel) => {
+        const c = Number(channel) / 255;
+        return c <= 0.04045 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+      });
     return 0.2126 * r + 0.7152 * g + 0.0722 * b;
   };
   const [light, dark] = [luminance(one), luminance(other)].sort((a, b) => b - a);
@@ -704,42 +752,57 @@ const SPOKEN = {
     scheme: "light",
     title: "The game's high scores – gremsel",
     heading: "The game's high scores",
-    intro: "Choose the game's score file, MORVAX.TOP, to see its high scores (or drop it, or " +
+    intro:
+      "Choose the game's score file, MORVAX.TOP, to see its high scores (or drop it, or " +
       "the game's folder, on this page). The file stays in your browser: it is never uploaded.",
     button: "Choose the score file",
     picked: "Chosen file: ",
     found: "Found in the folder: ",
     fold: "Show what it holds anyway",
-    key: ["Key", "best score", "average score (gemiddeld)", "points (punten)",
-      "of, followed by the player's name"],
+    key: [
+      "Key",
+      "best score",
+      "average score (gemiddeld)",
+      "points (punten)",
+      "of, followed by the player's name",
+    ],
     // What the page says of each outcome of tests/fixture/outcomes.txt; of
     // a listing, the unseen sentence of the sample's.
     outcomes: {
       scores: "7 scores listed.",
-      empty: "The score file has no scores yet. Play the game to set a score, then choose the " +
+      empty:
+        "The score file has no scores yet. Play the game to set a score, then choose the " +
         "file again.",
-      damaged: "This score file is incomplete or damaged. The game does not write a file like " +
+      damaged:
+        "This score file is incomplete or damaged. The game does not write a file like " +
         "this. If you have an earlier copy of it, choose that one.",
-      not_score_file: "This is not the game's score file. Choose the file MORVAX.TOP in the " +
-        "game's folder.",
-      not_allowed: "The browser was not allowed to read this file. Copy it to a folder you can " +
+      not_score_file:
+        "This is not the game's score file. Choose the file MORVAX.TOP in the " + "game's folder.",
+      not_allowed:
+        "The browser was not allowed to read this file. Copy it to a folder you can " +
         "open, such as Documents, and choose the copy.",
-      gone: "This file is no longer there. It was moved or deleted after you chose it. Choose " +
+      gone:
+        "This file is no longer there. It was moved or deleted after you chose it. Choose " +
         "it again where it is now.",
-      not_read: "The browser could not read this file. It was moved or deleted after you chose " +
+      not_read:
+        "The browser could not read this file. It was moved or deleted after you chose " +
         "it, or the browser may not read it. Choose it again where it is now, or copy it to a " +
         "folder you can open, such as Documents, and choose the copy.",
       unreadable: "The file could not be read. Choose it again.",
       folder: "This is a folder, not a file. Choose the file MORVAX.TOP inside it.",
-      no_score_file_in_folder: "This folder holds no file MORVAX.TOP. Drop the game's folder, " +
+      no_score_file_in_folder:
+        "This folder holds no file MORVAX.TOP. Drop the game's folder, " +
         "or choose the file MORVAX.TOP itself.",
-      no_score_file_in_drop: "What you dropped holds no file MORVAX.TOP. Drop the game's " +
+      no_score_file_in_drop:
+        "What you dropped holds no file MORVAX.TOP. Drop the game's " +
         "folder, or choose the file MORVAX.TOP itself.",
-      folders_not_read: "No file MORVAX.TOP was found in the folders the browser could read. " +
+      folders_not_read:
+        "No file MORVAX.TOP was found in the folders the browser could read. " +
         "Some folders could not be read. Drop the game's folder itself, or choose the file " +
         "MORVAX.TOP.",
       searching: "Searching for MORVAX.TOP… In a large folder this can take a while.",
-      cannot_run: "This browser cannot show the high scores. Open this page in a current " +
+      cannot_run:
+        "This browser cannot show the high scores. Open this page in a current " +
         "Chrome, Edge, Firefox or Safari.",
     },
     one_score: "1 score listed.",
@@ -752,42 +815,58 @@ const SPOKEN = {
     scheme: "dark",
     title: "De topscores van het spel – gremsel",
     heading: "De topscores van het spel",
-    intro: "Kies het scorebestand van het spel, MORVAX.TOP, om de topscores te zien (of sleep " +
+    intro:
+      "Kies het scorebestand van het spel, MORVAX.TOP, om de topscores te zien (of sleep " +
       "het, of de map van het spel, naar deze pagina). Het bestand blijft in je browser: het " +
       "wordt nooit geüpload.",
     button: "Kies het scorebestand",
     picked: "Gekozen bestand: ",
     found: "Gevonden in de map: ",
     fold: "Toch tonen wat erin staat",
-    key: ["Legenda", "beste score", "gemiddelde score", "punten",
-      "gevolgd door de naam van de speler"],
+    key: [
+      "Legenda",
+      "beste score",
+      "gemiddelde score",
+      "punten",
+      "gevolgd door de naam van de speler",
+    ],
     outcomes: {
       scores: "7 scores getoond.",
-      empty: "Het scorebestand bevat nog geen scores. Speel het spel om een score te halen en " +
+      empty:
+        "Het scorebestand bevat nog geen scores. Speel het spel om een score te halen en " +
         "kies het bestand daarna opnieuw.",
-      damaged: "Dit scorebestand is onvolledig of beschadigd. Zo'n bestand schrijft het spel " +
+      damaged:
+        "Dit scorebestand is onvolledig of beschadigd. Zo'n bestand schrijft het spel " +
         "niet. Heb je er een eerdere kopie van, kies die dan.",
-      not_score_file: "Dit is niet het scorebestand van het spel. Kies MORVAX.TOP in de map " +
+      not_score_file:
+        "Dit is niet het scorebestand van het spel. Kies MORVAX.TOP in de map " +
         "waarin het spel staat.",
-      not_allowed: "De browser mocht dit bestand niet lezen. Kopieer het naar een map die je " +
+      not_allowed:
+        "De browser mocht dit bestand niet lezen. Kopieer het naar een map die je " +
         "kunt openen, zoals Documenten, en kies de kopie.",
-      gone: "Dit bestand is er niet meer. Het is verplaatst of verwijderd nadat je het koos. " +
+      gone:
+        "Dit bestand is er niet meer. Het is verplaatst of verwijderd nadat je het koos. " +
         "Kies het opnieuw op de plek waar het nu staat.",
-      not_read: "De browser kon dit bestand niet lezen. Het is verplaatst of verwijderd nadat " +
+      not_read:
+        "De browser kon dit bestand niet lezen. Het is verplaatst of verwijderd nadat " +
         "je het koos, of de browser mag het niet lezen. Kies het opnieuw op de plek waar het nu " +
         "staat, of kopieer het naar een map die je kunt openen, zoals Documenten, en kies de " +
         "kopie.",
       unreadable: "Het bestand kon niet worden gelezen. Kies het opnieuw.",
       folder: "Dit is een map, geen bestand. Kies daarin het bestand MORVAX.TOP.",
-      no_score_file_in_folder: "In deze map staat geen bestand MORVAX.TOP. Sleep de map van " +
+      no_score_file_in_folder:
+        "In deze map staat geen bestand MORVAX.TOP. Sleep de map van " +
         "het spel hierheen, of kies het bestand MORVAX.TOP zelf.",
-      no_score_file_in_drop: "Wat je hierheen sleepte bevat geen bestand MORVAX.TOP. Sleep de " +
+      no_score_file_in_drop:
+        "Wat je hierheen sleepte bevat geen bestand MORVAX.TOP. Sleep de " +
         "map van het spel hierheen, of kies het bestand MORVAX.TOP zelf.",
-      folders_not_read: "In de mappen die de browser kon lezen staat geen bestand MORVAX.TOP. " +
+      folders_not_read:
+        "In de mappen die de browser kon lezen staat geen bestand MORVAX.TOP. " +
         "Sommige mappen konden niet worden gelezen. Sleep de map van het spel zelf hierheen, " +
         "of kies het bestand MORVAX.TOP.",
       searching: "Bezig met zoeken naar MORVAX.TOP… In een grote map kan dat even duren.",
-      cannot_run: "Deze browser kan de topscores niet tonen. Open deze pagina in een recente " +
+      cannot_run:
+        "Deze browser kan de topscores niet tonen. Open deze pagina in een recente " +
         "Chrome, Edge, Firefox of Safari.",
     },
     one_score: "1 score getoond.",
@@ -819,15 +898,18 @@ const wordsOf = (text) => new Set(text.toLowerCase().match(/\p{L}+/gu));
 // Of the files picked, which the page names as they are.
 const FILE_NAMES = wordsOf("MORVAX.TOP screenshot.png one.top none.top");
 // Every text of a language's table, however deep.
-const textsOf = (value) => (typeof value === "string" ? [value] : Object.values(value).flatMap(textsOf));
+const textsOf = (value) =>
+  typeof value === "string" ? [value] : Object.values(value).flatMap(textsOf);
 const DUTCH_WORDS = wordsOf(textsOf(SPOKEN.nl).join(" "));
-const ENGLISH_ONLY = [...wordsOf(textsOf(SPOKEN.en).join(" "))]
-  .filter((word) => !DUTCH_WORDS.has(word) && !FILE_NAMES.has(word));
+const ENGLISH_ONLY = [...wordsOf(textsOf(SPOKEN.en).join(" "))].filter(
+  (word) => !DUTCH_WORDS.has(word) && !FILE_NAMES.has(word),
+);
 
 for (const name of ENGINES) {
   for (const [language, spoken] of Object.entries(SPOKEN)) {
     const settings = { languages: spoken.preferred, scheme: spoken.scheme };
-    const engine = name === "webkit" ? new WebKitEngine(settings) : new PuppeteerEngine(name, settings);
+    const engine =
+      name === "webkit" ? new WebKitEngine(settings) : new PuppeteerEngine(name, settings);
     describe(`${name}, the browser set to ${spoken.preferred.join(", ")}, ${spoken.scheme}`, () => {
       before(() => engine.start());
       after(() => engine.stop());
@@ -836,13 +918,19 @@ for (const name of ENGINES) {
       test(`the page speaks ${language}`, async () => {
         await engine.open();
         const page = await engine.evaluate(() => ({
-          lang: document.documentElement.lang, title: document.title,
+          lang: document.documentElement.lang,
+          title: document.title,
           heading: document.querySelector("h1").textContent,
           intro: document.getElementById("intro").textContent,
           button: document.getElementById("choose").textContent,
         }));
-        assert.deepEqual(page, { lang: language, title: spoken.title, heading: spoken.heading,
-          intro: spoken.intro, button: spoken.button });
+        assert.deepEqual(page, {
+          lang: language,
+          title: spoken.title,
+          heading: spoken.heading,
+          intro: spoken.intro,
+          button: spoken.button,
+        });
       });
 
       test(`the focus ring stands out on the ${spoken.scheme} page, and the button fits a thumb`, async () => {
@@ -852,49 +940,75 @@ for (const name of ENGINES) {
         assert.equal(ring.scheme, spoken.scheme);
         assert.equal(ring.style, "solid");
         assert.ok(ring.width >= 2, `a ring of ${ring.width} px`);
-        assert.ok(contrast(ring.color, ring.behind) >= 3,
-          `${ring.color} on ${ring.behind}: ${contrast(ring.color, ring.behind).toFixed(2)}:1`);
+        assert.ok(
+          contrast(ring.color, ring.behind) >= 3,
+          `${ring.color} on ${ring.behind}: ${contrast(ring.color, ring.behind).toFixed(2)}:1`,
+        );
         assert.ok(ring.box.width >= 44 && ring.box.height >= 44, JSON.stringify(ring.box));
       });
 
       for (const row of OUTCOME_ROWS) {
-        const skip = row.state === "locked" && process.getuid?.() === 0
-          ? "root reads any file: run as another account to see this one refused" : false;
-        test(`${row.id}: ${row.name} is said to be ${row.outcome}, once, and true of it`, { skip }, async () => {
-          await engine.open();
-          const shown = await pickRow(engine, row, language);
-          const outcome = ENGINE_OUTCOMES[engine.name]?.[row.state] ?? row.outcome;
-          const said = outcome !== "scores" ? spoken.outcomes[outcome]
-            : row.rows === 1 ? spoken.one_score : spoken.outcomes.scores.replace("7", row.rows);
-          const name = `${spoken.picked}${row.name}`;
-          assert.equal(shown.note, row.outcome === "scores" ? null : said);
-          // Every outcome but a table stands out as a warning; an empty one
-          // is said plainly.
-          assert.equal(shown.warning, row.outcome === "scores" ? null : row.outcome !== "empty");
-          assert.equal(shown.picked, name);
-          assert.equal(shown.outcome, row.outcome === "scores" ? `${name} ${said}` : `${said} ${name}`);
-          assert.equal(shown.listing.split("\n").length - 1, row.rows);
-          assert.equal(shown.folded, row.rows > 0 && row.outcome !== "scores" ? false : null);
-          assert.equal(shown.legend, row.outcome === "scores");
-          // The program ran on every file the browser could read.
-          assert.equal(shown.status, row.state === "-" ? "0" : null);
-          // Nothing of the result stands above what the page says of it.
-          assert.equal(await engine.evaluate(() => {
-            const note = document.getElementById("note");
-            return [...document.querySelectorAll("#picked, #listing, #legend, #messages")]
-              .every((other) => note.compareDocumentPosition(other) & Node.DOCUMENT_POSITION_FOLLOWING);
-          }), true);
-          // The file's name stands out wherever the words name it, and
-          // nothing else does.
-          const marked = await engine.evaluate(() => {
-            const note = document.getElementById("note");
-            return { codes: [...note.querySelectorAll("code")].map((code) => code.textContent),
-              names: note.textContent.match(/MORVAX\.TOP/g) || [] };
-          });
-          assert.deepEqual(marked.codes, marked.names);
-          assert.equal(await engine.evaluate(() => document.title), `${row.name} – ${spoken.title}`);
-          assert.deepEqual((await engine.evaluate(pageWords)).match(/\bbytes?\b/gi), null);
-        });
+        const skip =
+          row.state === "locked" && process.getuid?.() === 0
+            ? "root reads any file: run as another account to see this one refused"
+            : false;
+        test(
+          `${row.id}: ${row.name} is said to be ${row.outcome}, once, and true of it`,
+          { skip },
+          async () => {
+            await engine.open();
+            const shown = await pickRow(engine, row, language);
+            const outcome = ENGINE_OUTCOMES[engine.name]?.[row.state] ?? row.outcome;
+            const said =
+              outcome !== "scores"
+                ? spoken.outcomes[outcome]
+                : row.rows === 1
+                  ? spoken.one_score
+                  : spoken.outcomes.scores.replace("7", row.rows);
+            const name = `${spoken.picked}${row.name}`;
+            assert.equal(shown.note, row.outcome === "scores" ? null : said);
+            // Every outcome but a table stands out as a warning; an empty one
+            // is said plainly.
+            assert.equal(shown.warning, row.outcome === "scores" ? null : row.outcome !== "empty");
+            assert.equal(shown.picked, name);
+            assert.equal(
+              shown.outcome,
+              row.outcome === "scores" ? `${name} ${said}` : `${said} ${name}`,
+            );
+            assert.equal(shown.listing.split("\n").length - 1, row.rows);
+            assert.equal(shown.folded, row.rows > 0 && row.outcome !== "scores" ? false : null);
+            assert.equal(shown.legend, row.outcome === "scores");
+            // The program ran on every file the browser could read.
+            assert.equal(shown.status, row.state === "-" ? "0" : null);
+            // Nothing of the result stands above what the page says of it.
+            assert.equal(
+              await engine.evaluate(() => {
+                const note = document.getElementById("note");
+                return [
+                  ...document.querySelectorAll("#picked, #listing, #legend, #messages"),
+                ].every(
+                  (other) => note.compareDocumentPosition(other) & Node.DOCUMENT_POSITION_FOLLOWING,
+                );
+              }),
+              true,
+            );
+            // The file's name stands out wherever the words name it, and
+            // nothing else does.
+            const marked = await engine.evaluate(() => {
+              const note = document.getElementById("note");
+              return {
+                codes: [...note.querySelectorAll("code")].map((code) => code.textContent),
+                names: note.textContent.match(/MORVAX\.TOP/g) || [],
+              };
+            });
+            assert.deepEqual(marked.codes, marked.names);
+            assert.equal(
+              await engine.evaluate(() => document.title),
+              `${row.name} – ${spoken.title}`,
+            );
+            assert.deepEqual((await engine.evaluate(pageWords)).match(/\bbytes?\b/gi), null);
+          },
+        );
       }
 
       test("the rows of a file that is not a score table fold away under a line of their own", async () => {
@@ -902,8 +1016,10 @@ for (const name of ENGINES) {
         const shown = await pick(engine, scoreFile("screenshot.png", PNG));
         assert.equal(shown.note, spoken.outcomes.not_score_file);
         assert.equal(shown.folded, false);
-        assert.equal(await engine.evaluate(() => document.querySelector("#fold summary").textContent),
-          spoken.fold);
+        assert.equal(
+          await engine.evaluate(() => document.querySelector("#fold summary").textContent),
+          spoken.fold,
+        );
         const fold = await engine.evaluate(() => {
           const box = document.querySelector("#fold summary").getBoundingClientRect();
           return { width: box.width, height: box.height };
@@ -914,8 +1030,10 @@ for (const name of ENGINES) {
       test("the key names each label on a line of its own", async () => {
         await engine.open();
         await pick(engine, join(EXAMPLES, "MORVAX.TOP"));
-        const key = await engine.evaluate(() => [document.querySelector("#legend h2").textContent,
-          ...[...document.querySelectorAll("#legend dd")].map((meaning) => meaning.textContent)]);
+        const key = await engine.evaluate(() => [
+          document.querySelector("#legend h2").textContent,
+          ...[...document.querySelectorAll("#legend dd")].map((meaning) => meaning.textContent),
+        ]);
         assert.deepEqual(key, spoken.key);
       });
 
@@ -941,13 +1059,19 @@ for (const name of ENGINES) {
         test("no English word of the page's own shows in Dutch", async () => {
           await engine.open();
           const seen = [await engine.evaluate(pageWords)];
-          for (const [file, bytes] of [["screenshot.png", PNG], ["one.top", Buffer.from([1])],
-            ["none.top", table([])], ["MORVAX.TOP", readFileSync(join(EXAMPLES, "MORVAX.TOP"))],
-            ["MORVAX.TOP", Buffer.alloc(100)]]) {
+          for (const [file, bytes] of [
+            ["screenshot.png", PNG],
+            ["one.top", Buffer.from([1])],
+            ["none.top", table([])],
+            ["MORVAX.TOP", readFileSync(join(EXAMPLES, "MORVAX.TOP"))],
+            ["MORVAX.TOP", Buffer.alloc(100)],
+          ]) {
             await pick(engine, scoreFile(file, bytes));
             seen.push(await engine.evaluate(pageWords));
           }
-          const english = [...wordsOf(seen.join(" "))].filter((word) => ENGLISH_ONLY.includes(word));
+          const english = [...wordsOf(seen.join(" "))].filter((word) =>
+            ENGLISH_ONLY.includes(word),
+          );
           assert.deepEqual(english, []);
         });
       }
@@ -965,8 +1089,10 @@ describe("chromium set to French, then Dutch", { skip: !ENGINES.includes("chromi
 
   test("the page speaks Dutch", async () => {
     await engine.open();
-    assert.deepEqual(await engine.evaluate(() => [document.documentElement.lang, document.title]),
-      ["nl", SPOKEN.nl.title]);
+    assert.deepEqual(await engine.evaluate(() => [document.documentElement.lang, document.title]), [
+      "nl",
+      SPOKEN.nl.title,
+    ]);
   });
 
   // [how many other files of the name the folder holds, the line on them]
@@ -977,14 +1103,25 @@ describe("chromium set to French, then Dutch", { skip: !ENGINES.includes("chromi
   for (const [more, line] of counted) {
     test(`a folder with ${more} other file${more === 1 ? "" : "s"} of the name says so in Dutch`, async () => {
       await engine.open();
-      const copies = Array.from({ length: more }, (_, i) => ({ name: `Kopie ${i + 1}`,
-        children: [{ name: "MORVAX.TOP", bytes: table([[i, i, "ander"]]) }] }));
+      const copies = Array.from({ length: more }, (_, i) => ({
+        name: `Kopie ${i + 1}`,
+        children: [{ name: "MORVAX.TOP", bytes: table([[i, i, "ander"]]) }],
+      }));
       const where = join(scratch, "dutch", String(more));
       mkdirSync(where, { recursive: true });
-      const shown = await dropFromDisk(engine, [onDisk(where, { name: "Spel", children: [
-        { name: "MORVAX.TOP", bytes: readFileSync(join(EXAMPLES, "MORVAX.TOP")) }, ...copies] })]);
-      assert.deepEqual([shown.picked, shown.others, shown.listing],
-        [`${SPOKEN.nl.found}MORVAX.TOP`, line, SAMPLE_LISTING()]);
+      const shown = await dropFromDisk(engine, [
+        onDisk(where, {
+          name: "Spel",
+          children: [
+            { name: "MORVAX.TOP", bytes: readFileSync(join(EXAMPLES, "MORVAX.TOP")) },
+            ...copies,
+          ],
+        }),
+      ]);
+      assert.deepEqual(
+        [shown.picked, shown.others, shown.listing],
+        [`${SPOKEN.nl.found}MORVAX.TOP`, line, SAMPLE_LISTING()],
+      );
     });
   }
 });
@@ -992,30 +1129,51 @@ describe("chromium set to French, then Dutch", { skip: !ENGINES.includes("chromi
 // What the page does for a player beyond the listing, where the driver can
 // set the page up: Chromium's.
 chromiumSuite("the page in chromium", (engine) => {
-
   test("before a pick the page says what to do and shows no exit status", async () => {
     await engine.open();
     const shown = await engine.evaluate(readPage);
     assert.deepEqual(shown, {
-      note: null, warning: null, picked: null, others: null, folded: null, listing: "",
-      messages: "", status: null, legend: false, outcome: "",
+      note: null,
+      warning: null,
+      picked: null,
+      others: null,
+      folded: null,
+      listing: "",
+      messages: "",
+      status: null,
+      legend: false,
+      outcome: "",
     });
-    assert.equal(await engine.evaluate(() => document.getElementById("intro").textContent),
-      SPOKEN.en.intro);
+    assert.equal(
+      await engine.evaluate(() => document.getElementById("intro").textContent),
+      SPOKEN.en.intro,
+    );
   });
 
-  test("the page names its version at its foot", { skip: process.env.GREMSEL_VERSION ? false : "GREMSEL_VERSION is not set" }, async () => {
-    await engine.open();
-    const foot = await engine.evaluate(() => {
-      const version = document.getElementById("version");
-      const [main, footer] = [document.querySelector("main"), version.closest("footer")];
-      return { text: version.textContent, shown: version.getClientRects().length > 0,
-        belowMain: footer !== null && !main.contains(footer) &&
-          (main.compareDocumentPosition(footer) & Node.DOCUMENT_POSITION_FOLLOWING) !== 0 };
-    });
-    assert.deepEqual(foot, { text: `gremsel ${process.env.GREMSEL_VERSION}`, shown: true,
-      belowMain: true });
-  });
+  test(
+    "the page names its version at its foot",
+    { skip: process.env.GREMSEL_VERSION ? false : "GREMSEL_VERSION is not set" },
+    async () => {
+      await engine.open();
+      const foot = await engine.evaluate(() => {
+        const version = document.getElementById("version");
+        const [main, footer] = [document.querySelector("main"), version.closest("footer")];
+        return {
+          text: version.textContent,
+          shown: version.getClientRects().length > 0,
+          belowMain:
+            footer !== null &&
+            !main.contains(footer) &&
+            (main.compareDocumentPosition(footer) & Node.DOCUMENT_POSITION_FOLLOWING) !== 0,
+        };
+      });
+      assert.deepEqual(foot, {
+        text: `gremsel ${process.env.GREMSEL_VERSION}`,
+        shown: true,
+        belowMain: true,
+      });
+    },
+  );
 
   test("without JavaScript the page says so in both languages, and offers nothing that cannot work", async () => {
     await engine.open();
@@ -1024,21 +1182,34 @@ chromiumSuite("the page in chromium", (engine) => {
       await page.setJavaScriptEnabled(false);
       await page.goto(PAGE_URL, { waitUntil: "load" });
       const seen = await page.evaluate(() => ({
-        notice: [...document.querySelectorAll("noscript p")].map((said) => [said.lang, said.textContent]),
+        notice: [...document.querySelectorAll("noscript p")].map((said) => [
+          said.lang,
+          said.textContent,
+        ]),
         shown: [...document.querySelectorAll("#intro, #drop, #choose, .drop-words")]
-          .filter((shown) => shown.getClientRects().length > 0).map((shown) => shown.id || shown.className),
+          .filter((shown) => shown.getClientRects().length > 0)
+          .map((shown) => shown.id || shown.className),
       }));
       assert.deepEqual(seen, {
         notice: [
-          ["en", "This page needs JavaScript to show the high scores. Turn it on for this page, " +
-            "or open the page in another browser."],
-          ["nl", "Deze pagina heeft JavaScript nodig om de topscores te tonen. Zet het aan voor " +
-            "deze pagina, of open de pagina in een andere browser."],
+          [
+            "en",
+            "This page needs JavaScript to show the high scores. Turn it on for this page, " +
+              "or open the page in another browser.",
+          ],
+          [
+            "nl",
+            "Deze pagina heeft JavaScript nodig om de topscores te tonen. Zet het aan voor " +
+              "deze pagina, of open de pagina in een andere browser.",
+          ],
         ],
         shown: [],
       });
       // With JavaScript, the notice is nowhere.
-      assert.equal(await engine.evaluate(() => document.body.innerText.includes("JavaScript")), false);
+      assert.equal(
+        await engine.evaluate(() => document.body.innerText.includes("JavaScript")),
+        false,
+      );
     } finally {
       await page.close();
     }
@@ -1065,17 +1236,26 @@ chromiumSuite("the page in chromium", (engine) => {
       await pickRow(engine, row, "live");
       seen.push(await regions());
     }
-    assert.deepEqual(seen, seen.map(() => ["status"]));
-    assert.equal(await engine.evaluate(() => document.querySelectorAll("[aria-live], [role=alert]").length), 0);
+    assert.deepEqual(
+      seen,
+      seen.map(() => ["status"]),
+    );
+    assert.equal(
+      await engine.evaluate(() => document.querySelectorAll("[aria-live], [role=alert]").length),
+      0,
+    );
   });
 
   test("opened, the folded rows have their key beside them, and the line no marker in its name", async () => {
     await engine.open();
     await engine.resize(1280, 800);
     await pick(engine, scoreFile("screenshot.png", PNG));
-    const summary = (await engine.page.accessibility.snapshot({ interestingOnly: false }));
+    const summary = await engine.page.accessibility.snapshot({ interestingOnly: false });
     const names = [];
-    const walk = (node) => { names.push(node.name); (node.children || []).forEach(walk); };
+    const walk = (node) => {
+      names.push(node.name);
+      (node.children || []).forEach(walk);
+    };
     walk(summary);
     assert.ok(names.includes("Show what it holds anyway"), JSON.stringify(names));
     assert.ok(!names.some((name) => /[\u25b6-\u25bf]/.test(name || "")), JSON.stringify(names));
@@ -1091,12 +1271,15 @@ chromiumSuite("the page in chromium", (engine) => {
   // [what comes after a picture, whose rows are folded away, and how]
   const afterPicture = [
     ["a table", async () => pick(engine, join(EXAMPLES, "MORVAX.TOP"))],
-    ["a failing read", async () => {
-      await engine.evaluate(() => {
-        Blob.prototype.arrayBuffer = () => Promise.reject(new Error("the file went away"));
-      });
-      return pick(engine, scoreFile("gone.top", table([[1, 1, "x"]])));
-    }],
+    [
+      "a failing read",
+      async () => {
+        await engine.evaluate(() => {
+          Blob.prototype.arrayBuffer = () => Promise.reject(new Error("the file went away"));
+        });
+        return pick(engine, scoreFile("gone.top", table([[1, 1, "x"]])));
+      },
+    ],
   ];
   for (const [what, next] of afterPicture) {
     test(`after a picture, ${what} shows nothing folded away`, async () => {
@@ -1114,7 +1297,7 @@ chromiumSuite("the page in chromium", (engine) => {
     });
   }
 
-  test("exactly one button is heard, and no \"No file chosen\"", async () => {
+  test('exactly one button is heard, and no "No file chosen"', async () => {
     await engine.open();
     const tree = await engine.page.accessibility.snapshot({ interestingOnly: false });
     const buttons = [];
@@ -1135,9 +1318,16 @@ chromiumSuite("the page in chromium", (engine) => {
     await engine.upload(PICKED_FOLDER);
     await engine.waitFor(pickEnded, ends);
     const shown = await engine.evaluate(readPage);
-    assert.deepEqual([shown.note, shown.outcome, shown.picked, shown.messages, shown.status],
-      [SPOKEN.en.outcomes.gone, `${SPOKEN.en.outcomes.gone} Chosen file: Morvax`,
-        "Chosen file: Morvax", "", null]);
+    assert.deepEqual(
+      [shown.note, shown.outcome, shown.picked, shown.messages, shown.status],
+      [
+        SPOKEN.en.outcomes.gone,
+        `${SPOKEN.en.outcomes.gone} Chosen file: Morvax`,
+        "Chosen file: Morvax",
+        "",
+        null,
+      ],
+    );
     assert.equal(await engine.evaluate(() => document.title), `Morvax – ${SPOKEN.en.title}`);
   });
 
@@ -1154,42 +1344,55 @@ chromiumSuite("the page in chromium", (engine) => {
     window.gremselRead = [];
     window.gremselReadDone = [];
     window.gremselRelease = {};
-    const entry = (node) => (node.children || node.unreadable ? {
-      name: node.name, isDirectory: true, isFile: false,
-      createReader() {
-        window.gremselRead.push(node.name);
-        const all = (node.children || []).map(entry);
-        let at = 0;
-        let held = node.held
-          ? new Promise((resolve) => { window.gremselRelease[node.name] = resolve; }) : null;
-        return { readEntries(done, failed) {
-          if (node.unreadable) {
-            setTimeout(() => failed(new DOMException("refused", "NotReadableError")), 0);
-            return;
+    const entry = (node) =>
+      node.children || node.unreadable
+        ? {
+            name: node.name,
+            isDirectory: true,
+            isFile: false,
+            createReader() {
+              window.gremselRead.push(node.name);
+              const all = (node.children || []).map(entry);
+              let at = 0;
+              let held = node.held
+                ? new Promise((resolve) => {
+                    window.gremselRelease[node.name] = resolve;
+                  })
+                : null;
+              return {
+                readEntries(done, failed) {
+                  if (node.unreadable) {
+                    setTimeout(() => failed(new DOMException("refused", "NotReadableError")), 0);
+                    return;
+                  }
+                  const batch = all.slice(at, at + 100);
+                  at += batch.length;
+                  const give = () =>
+                    setTimeout(() => {
+                      done(batch);
+                      if (batch.length === 0) {
+                        setTimeout(() => window.gremselReadDone.push(node.name), 0);
+                      }
+                    }, 0);
+                  if (held) {
+                    held.then(give);
+                    held = null;
+                  } else {
+                    give();
+                  }
+                },
+              };
+            },
           }
-          const batch = all.slice(at, at + 100);
-          at += batch.length;
-          const give = () => setTimeout(() => {
-            done(batch);
-            if (batch.length === 0) {
-              setTimeout(() => window.gremselReadDone.push(node.name), 0);
-            }
-          }, 0);
-          if (held) {
-            held.then(give);
-            held = null;
-          } else {
-            give();
-          }
-        } };
-      },
-    } : {
-      name: node.name, isDirectory: false, isFile: true,
-      file(done) {
-        window.gremselOpened += 1;
-        setTimeout(() => done(new File([new Uint8Array(node.bytes)], node.name)), 0);
-      },
-    });
+        : {
+            name: node.name,
+            isDirectory: false,
+            isFile: true,
+            file(done) {
+              window.gremselOpened += 1;
+              setTimeout(() => done(new File([new Uint8Array(node.bytes)], node.name)), 0);
+            },
+          };
     DataTransferItem.prototype.webkitGetAsEntry = () => entry(tree);
     DataTransferItem.prototype.getAsFileSystemHandle = undefined;
   }
@@ -1198,47 +1401,128 @@ chromiumSuite("the page in chromium", (engine) => {
   // [what is dropped, its tree, the line above the listing, the line on
   //  other files of its name, the listing, the note]
   const folders = [
-    ["the game's folder, its score file in lower case", { name: "Morvax", children: [
-      { name: "MORVAX.EXE", bytes: [0x4d, 0x5a] }, { name: "morvax.top", bytes: SAMPLE_BYTES }] },
-    "Found in the folder: morvax.top", null, SAMPLE_LISTING(), null],
-    ["a DOSBox drive, the nearest to the top listed", { name: "C", children: [
-      { name: "AUTOEXEC.BAT", bytes: [0x40] },
-      { name: "GAMES", children: [
-        { name: "OLD", children: [{ name: "MORVAX.TOP", bytes: OTHER_BYTES }] },
-        { name: "MORVAX", children: [
-          { name: "BACKUP", children: [{ name: "MORVAX.TOP", bytes: OTHER_BYTES }] },
-          { name: "MORVAX.TOP", bytes: SAMPLE_BYTES }] }] }] },
-    "Found in the folder: GAMES/MORVAX/MORVAX.TOP", SPOKEN.en.others, SAMPLE_LISTING(), null],
-    ["the game's folder with one copy in a folder of its own", { name: "Morvax", children: [
-      { name: "Backup", children: [{ name: "Morvax.Top", bytes: OTHER_BYTES }] },
-      { name: "MORVAX.TOP", bytes: SAMPLE_BYTES }] },
-    "Found in the folder: MORVAX.TOP", "The folder holds 1 other file of that name too.",
-    SAMPLE_LISTING(), null],
-    ["a folder with no score file", { name: "Docs", children: [
-      { name: "notes", children: [{ name: "MORVAX.TXT", bytes: [0x41] }] }] },
-    null, null, "", SPOKEN.en.outcomes.no_score_file_in_folder],
-    ["a drive with a folder it may not read beside the game's", { name: "D", children: [
-      { name: "lost+found", unreadable: true },
-      { name: "GAMES", children: [{ name: "MORVAX.TOP", bytes: SAMPLE_BYTES }] }] },
-    "Found in the folder: GAMES/MORVAX.TOP", null, SAMPLE_LISTING(), null],
-    ["a folder whose one folder it may not read", { name: "Docs", children: [
-      { name: "notes.txt", bytes: [0x41] }, { name: "Private", unreadable: true }] },
-    null, null, "", SPOKEN.en.outcomes.folders_not_read],
-    ["a folder whose score files at one depth come in reverse name order", { name: "Spel",
-      children: [
-        { name: "Z", children: [{ name: "Morvax.Top", bytes: OTHER_BYTES }] },
-        { name: "b", children: [{ name: "morvax.top", bytes: SAMPLE_BYTES }] },
-        { name: "A", children: [{ name: "readme.txt", bytes: [0x41] }] }] },
-    "Found in the folder: b/morvax.top", "The folder holds 1 other file of that name too.",
-    SAMPLE_LISTING(), null],
+    [
+      "the game's folder, its score file in lower case",
+      {
+        name: "Morvax",
+        children: [
+          { name: "MORVAX.EXE", bytes: [0x4d, 0x5a] },
+          { name: "morvax.top", bytes: SAMPLE_BYTES },
+        ],
+      },
+      "Found in the folder: morvax.top",
+      null,
+      SAMPLE_LISTING(),
+      null,
+    ],
+    [
+      "a DOSBox drive, the nearest to the top listed",
+      {
+        name: "C",
+        children: [
+          { name: "AUTOEXEC.BAT", bytes: [0x40] },
+          {
+            name: "GAMES",
+            children: [
+              { name: "OLD", children: [{ name: "MORVAX.TOP", bytes: OTHER_BYTES }] },
+              {
+                name: "MORVAX",
+                children: [
+                  { name: "BACKUP", children: [{ name: "MORVAX.TOP", bytes: OTHER_BYTES }] },
+                  { name: "MORVAX.TOP", bytes: SAMPLE_BYTES },
+                ],
+              },
+            ],
+          },
+        ],
+      },
+      "Found in the folder: GAMES/MORVAX/MORVAX.TOP",
+      SPOKEN.en.others,
+      SAMPLE_LISTING(),
+      null,
+    ],
+    [
+      "the game's folder with one copy in a folder of its own",
+      {
+        name: "Morvax",
+        children: [
+          { name: "Backup", children: [{ name: "Morvax.Top", bytes: OTHER_BYTES }] },
+          { name: "MORVAX.TOP", bytes: SAMPLE_BYTES },
+        ],
+      },
+      "Found in the folder: MORVAX.TOP",
+      "The folder holds 1 other file of that name too.",
+      SAMPLE_LISTING(),
+      null,
+    ],
+    [
+      "a folder with no score file",
+      {
+        name: "Docs",
+        children: [{ name: "notes", children: [{ name: "MORVAX.TXT", bytes: [0x41] }] }],
+      },
+      null,
+      null,
+      "",
+      SPOKEN.en.outcomes.no_score_file_in_folder,
+    ],
+    [
+      "a drive with a folder it may not read beside the game's",
+      {
+        name: "D",
+        children: [
+          { name: "lost+found", unreadable: true },
+          { name: "GAMES", children: [{ name: "MORVAX.TOP", bytes: SAMPLE_BYTES }] },
+        ],
+      },
+      "Found in the folder: GAMES/MORVAX.TOP",
+      null,
+      SAMPLE_LISTING(),
+      null,
+    ],
+    [
+      "a folder whose one folder it may not read",
+      {
+        name: "Docs",
+        children: [
+          { name: "notes.txt", bytes: [0x41] },
+          { name: "Private", unreadable: true },
+        ],
+      },
+      null,
+      null,
+      "",
+      SPOKEN.en.outcomes.folders_not_read,
+    ],
+    [
+      "a folder whose score files at one depth come in reverse name order",
+      {
+        name: "Spel",
+        children: [
+          { name: "Z", children: [{ name: "Morvax.Top", bytes: OTHER_BYTES }] },
+          { name: "b", children: [{ name: "morvax.top", bytes: SAMPLE_BYTES }] },
+          { name: "A", children: [{ name: "readme.txt", bytes: [0x41] }] },
+        ],
+      },
+      "Found in the folder: b/morvax.top",
+      "The folder holds 1 other file of that name too.",
+      SAMPLE_LISTING(),
+      null,
+    ],
   ];
-  const AS_ROOT = process.getuid?.() === 0
-    ? "root reads any folder: run as another account to see this one refused" : false;
+  const AS_ROOT =
+    process.getuid?.() === 0
+      ? "root reads any folder: run as another account to see this one refused"
+      : false;
   // Each folder through the entries of a stand-in, and from the disk, as
   // Chromium gives it: its real handles. A folder it may not read is one
   // locked on the disk, which only an account that is not root cannot read.
-  const onDiskOf = (node) => (node.unreadable ? { name: node.name, locked: true, children: [] }
-    : node.children ? { ...node, children: node.children.map(onDiskOf) } : node);
+  const onDiskOf = (node) =>
+    node.unreadable
+      ? { name: node.name, locked: true, children: [] }
+      : node.children
+        ? { ...node, children: node.children.map(onDiskOf) }
+        : node;
   const hasLock = (node) => Boolean(node.unreadable || node.children?.some(hasLock));
   for (const [what, tree, picked, others, listing, note] of folders) {
     test(`${what} dropped is searched through its entries`, async () => {
@@ -1248,44 +1532,58 @@ chromiumSuite("the page in chromium", (engine) => {
       assert.equal(await dropOn("main", table([[9, 9, "niet dit"]])), true);
       await engine.waitFor(pickEnded, ends);
       const shown = await engine.evaluate(readPage);
-      assert.deepEqual([shown.picked, shown.others, shown.listing, shown.note],
-        [picked, others, listing, note]);
+      assert.deepEqual(
+        [shown.picked, shown.others, shown.listing, shown.note],
+        [picked, others, listing, note],
+      );
       // Only the score file listed is opened; a folder's other files never are.
       assert.equal(await engine.evaluate(() => window.gremselOpened), picked ? 1 : 0);
     });
     const locks = hasLock(tree);
-    test(`${what} dropped is searched from the disk${locks ? " (locked)" : ""}`, { skip: locks && AS_ROOT }, async () => {
-      await engine.open();
-      await engine.evaluate(() => {
-        window.gremselOpened = 0;
-        const getFile = FileSystemFileHandle.prototype.getFile;
-        FileSystemFileHandle.prototype.getFile = function () {
-          window.gremselOpened += 1;
-          return getFile.call(this);
-        };
-      });
-      const where = join(scratch, "disk", "folders", what.replace(/\W+/g, "-"));
-      mkdirSync(where, { recursive: true });
-      const shown = await dropFromDisk(engine, [onDisk(where, onDiskOf(tree))]);
-      assert.deepEqual([shown.picked, shown.others, shown.listing, shown.note],
-        [picked, others, listing, note]);
-      assert.equal(await engine.evaluate(() => window.gremselOpened), picked ? 1 : 0);
-    });
+    test(
+      `${what} dropped is searched from the disk${locks ? " (locked)" : ""}`,
+      { skip: locks && AS_ROOT },
+      async () => {
+        await engine.open();
+        await engine.evaluate(() => {
+          window.gremselOpened = 0;
+          const getFile = FileSystemFileHandle.prototype.getFile;
+          FileSystemFileHandle.prototype.getFile = function () {
+            window.gremselOpened += 1;
+            return getFile.call(this);
+          };
+        });
+        const where = join(scratch, "disk", "folders", what.replace(/\W+/g, "-"));
+        mkdirSync(where, { recursive: true });
+        const shown = await dropFromDisk(engine, [onDisk(where, onDiskOf(tree))]);
+        assert.deepEqual(
+          [shown.picked, shown.others, shown.listing, shown.note],
+          [picked, others, listing, note],
+        );
+        assert.equal(await engine.evaluate(() => window.gremselOpened), picked ? 1 : 0);
+      },
+    );
   }
 
   test("a folder the browser will not read is said to be a folder", async () => {
     await engine.open();
     await engine.evaluate(() => {
       DataTransferItem.prototype.getAsFileSystemHandle = undefined;
-      DataTransferItem.prototype.webkitGetAsEntry = () => ({ isDirectory: true, createReader: () => ({
-        readEntries: (done, failed) => failed(new DOMException("refused", "EncodingError")) }) });
+      DataTransferItem.prototype.webkitGetAsEntry = () => ({
+        isDirectory: true,
+        createReader: () => ({
+          readEntries: (done, failed) => failed(new DOMException("refused", "EncodingError")),
+        }),
+      });
     });
     const ends = await engine.evaluate(countEnds);
     assert.equal(await dropOn("main", table([[1, 1, "x"]])), true);
     await engine.waitFor(pickEnded, ends);
     const shown = await engine.evaluate(readPage);
-    assert.deepEqual([shown.note, shown.picked, shown.listing],
-      ["This is a folder, not a file. Choose the file MORVAX.TOP inside it.", null, ""]);
+    assert.deepEqual(
+      [shown.note, shown.picked, shown.listing],
+      ["This is a folder, not a file. Choose the file MORVAX.TOP inside it.", null, ""],
+    );
   });
 
   test("a folder dropped after a listing leaves nothing of that listing", async () => {
@@ -1293,15 +1591,21 @@ chromiumSuite("the page in chromium", (engine) => {
     assert.equal((await pick(engine, join(EXAMPLES, "MORVAX.TOP"))).legend, true);
     await engine.evaluate(() => {
       DataTransferItem.prototype.getAsFileSystemHandle = undefined;
-      DataTransferItem.prototype.webkitGetAsEntry = () => ({ isDirectory: true, createReader: () => ({
-        readEntries: (done) => done([]) }) });
+      DataTransferItem.prototype.webkitGetAsEntry = () => ({
+        isDirectory: true,
+        createReader: () => ({
+          readEntries: (done) => done([]),
+        }),
+      });
     });
     const ends = await engine.evaluate(countEnds);
     assert.equal(await dropOn("main", table([[1, 1, "x"]])), true);
     await engine.waitFor(pickEnded, ends);
     const shown = await engine.evaluate(readPage);
-    assert.deepEqual([shown.note, shown.picked, shown.listing, shown.legend, shown.status],
-      [SPOKEN.en.outcomes.no_score_file_in_folder, null, "", false, null]);
+    assert.deepEqual(
+      [shown.note, shown.picked, shown.listing, shown.legend, shown.status],
+      [SPOKEN.en.outcomes.no_score_file_in_folder, null, "", false, null],
+    );
   });
 
   test("a folder's search that a pick overtook shows nothing of its own", async () => {
@@ -1309,17 +1613,25 @@ chromiumSuite("the page in chromium", (engine) => {
     await engine.evaluate(() => {
       DataTransferItem.prototype.getAsFileSystemHandle = undefined;
       let answer;
-      const answered = new Promise((resolve) => { answer = resolve; });
+      const answered = new Promise((resolve) => {
+        answer = resolve;
+      });
       window.gremselAnswerFolder = answer;
-      DataTransferItem.prototype.webkitGetAsEntry = () => ({ isDirectory: true, createReader: () => ({
-        readEntries: (done) => {
-          window.gremselFolderAsked = true;
-          answered.then(() => {
-            done([]);
-            // After the page's own handling, which takes only microtasks.
-            setTimeout(() => { window.gremselFolderDone = true; }, 0);
-          });
-        } }) });
+      DataTransferItem.prototype.webkitGetAsEntry = () => ({
+        isDirectory: true,
+        createReader: () => ({
+          readEntries: (done) => {
+            window.gremselFolderAsked = true;
+            answered.then(() => {
+              done([]);
+              // After the page's own handling, which takes only microtasks.
+              setTimeout(() => {
+                window.gremselFolderDone = true;
+              }, 0);
+            });
+          },
+        }),
+      });
     });
     assert.equal(await dropOn("main", table([[1, 1, "x"]])), true);
     await engine.waitFor(() => window.gremselFolderAsked === true);
@@ -1334,49 +1646,158 @@ chromiumSuite("the page in chromium", (engine) => {
   //  not be read, the line above the listing, the line on other files of
   //  its name, the listing, the note]
   const fromDisk = [
-    ["the game's folder, a locked save folder in it", [{ name: "GAMES", children: [
-      { name: "MORVAX", children: [
+    [
+      "the game's folder, a locked save folder in it",
+      [
+        {
+          name: "GAMES",
+          children: [
+            {
+              name: "MORVAX",
+              children: [
+                { name: "MORVAX.TOP", bytes: SAMPLE_BYTES },
+                {
+                  name: "SAVE",
+                  children: [
+                    {
+                      name: "OLD",
+                      locked: true,
+                      children: [{ name: "MORVAX.TOP", bytes: OTHER_BYTES }],
+                    },
+                  ],
+                },
+              ],
+            },
+          ],
+        },
+      ],
+      true,
+      "Found in the folder: MORVAX/MORVAX.TOP",
+      null,
+      SAMPLE_LISTING(),
+      null,
+    ],
+    [
+      "a drive whose lost+found is locked",
+      [
+        {
+          name: "drive",
+          children: [
+            { name: "lost+found", locked: true, children: [{ name: "x", bytes: [0] }] },
+            {
+              name: "GAMES",
+              children: [
+                { name: "MORVAX", children: [{ name: "MORVAX.TOP", bytes: SAMPLE_BYTES }] },
+              ],
+            },
+          ],
+        },
+      ],
+      true,
+      "Found in the folder: GAMES/MORVAX/MORVAX.TOP",
+      null,
+      SAMPLE_LISTING(),
+      null,
+    ],
+    [
+      "a folder whose one folder is locked",
+      [
+        {
+          name: "Docs",
+          children: [
+            { name: "notes.txt", bytes: [0x41] },
+            {
+              name: "Private",
+              locked: true,
+              children: [{ name: "MORVAX.TOP", bytes: SAMPLE_BYTES }],
+            },
+          ],
+        },
+      ],
+      true,
+      null,
+      null,
+      "",
+      SPOKEN.en.outcomes.folders_not_read,
+    ],
+    [
+      "an icon and the score file at once",
+      [
+        { name: "GAME.ICO", bytes: [0, 0, 1, 0] },
         { name: "MORVAX.TOP", bytes: SAMPLE_BYTES },
-        { name: "SAVE", children: [{ name: "OLD", locked: true, children: [
-          { name: "MORVAX.TOP", bytes: OTHER_BYTES }] }] }] }] }],
-    true, "Found in the folder: MORVAX/MORVAX.TOP", null, SAMPLE_LISTING(), null],
-    ["a drive whose lost+found is locked", [{ name: "drive", children: [
-      { name: "lost+found", locked: true, children: [{ name: "x", bytes: [0] }] },
-      { name: "GAMES", children: [{ name: "MORVAX", children: [
-        { name: "MORVAX.TOP", bytes: SAMPLE_BYTES }] }] }] }],
-    true, "Found in the folder: GAMES/MORVAX/MORVAX.TOP", null, SAMPLE_LISTING(), null],
-    ["a folder whose one folder is locked", [{ name: "Docs", children: [
-      { name: "notes.txt", bytes: [0x41] },
-      { name: "Private", locked: true, children: [{ name: "MORVAX.TOP", bytes: SAMPLE_BYTES }] }] }],
-    true, null, null, "", SPOKEN.en.outcomes.folders_not_read],
-    ["an icon and the score file at once", [
-      { name: "GAME.ICO", bytes: [0, 0, 1, 0] }, { name: "MORVAX.TOP", bytes: SAMPLE_BYTES }],
-    false, "Found in what you dropped: MORVAX.TOP", null, SAMPLE_LISTING(), null],
-    ["a note and the game's folder at once", [
-      { name: "notes.txt", bytes: [0x41] },
-      { name: "GAMES", children: [
-        { name: "OLD", children: [{ name: "MORVAX.TOP", bytes: OTHER_BYTES }] },
-        { name: "MORVAX", children: [{ name: "MORVAX.TOP", bytes: SAMPLE_BYTES }] }] }],
-    false, "Found in what you dropped: GAMES/MORVAX/MORVAX.TOP", SPOKEN.en.others_dropped,
-    SAMPLE_LISTING(), null],
-    ["two files, neither the score file", [
-      { name: "notes.txt", bytes: [0x41] }, { name: "MORVAX (1).TOP", bytes: SAMPLE_BYTES }],
-    false, null, null, "", SPOKEN.en.outcomes.no_score_file_in_drop],
-    ["score files at one depth in either letter case", [{ name: "Spel", children: [
-      { name: "Z", children: [{ name: "Morvax.Top", bytes: OTHER_BYTES }] },
-      { name: "b", children: [{ name: "morvax.top", bytes: SAMPLE_BYTES }] }] }],
-    false, "Found in the folder: b/morvax.top", "The folder holds 1 other file of that name too.",
-    SAMPLE_LISTING(), null],
+      ],
+      false,
+      "Found in what you dropped: MORVAX.TOP",
+      null,
+      SAMPLE_LISTING(),
+      null,
+    ],
+    [
+      "a note and the game's folder at once",
+      [
+        { name: "notes.txt", bytes: [0x41] },
+        {
+          name: "GAMES",
+          children: [
+            { name: "OLD", children: [{ name: "MORVAX.TOP", bytes: OTHER_BYTES }] },
+            { name: "MORVAX", children: [{ name: "MORVAX.TOP", bytes: SAMPLE_BYTES }] },
+          ],
+        },
+      ],
+      false,
+      "Found in what you dropped: GAMES/MORVAX/MORVAX.TOP",
+      SPOKEN.en.others_dropped,
+      SAMPLE_LISTING(),
+      null,
+    ],
+    [
+      "two files, neither the score file",
+      [
+        { name: "notes.txt", bytes: [0x41] },
+        { name: "MORVAX (1).TOP", bytes: SAMPLE_BYTES },
+      ],
+      false,
+      null,
+      null,
+      "",
+      SPOKEN.en.outcomes.no_score_file_in_drop,
+    ],
+    [
+      "score files at one depth in either letter case",
+      [
+        {
+          name: "Spel",
+          children: [
+            { name: "Z", children: [{ name: "Morvax.Top", bytes: OTHER_BYTES }] },
+            { name: "b", children: [{ name: "morvax.top", bytes: SAMPLE_BYTES }] },
+          ],
+        },
+      ],
+      false,
+      "Found in the folder: b/morvax.top",
+      "The folder holds 1 other file of that name too.",
+      SAMPLE_LISTING(),
+      null,
+    ],
   ];
   fromDisk.forEach(([what, items, locks, picked, others, listing, note], at) => {
-    test(`${what}, dropped from the disk, is searched${locks ? " (locked)" : ""}`, { skip: locks && AS_ROOT }, async () => {
-      await engine.open();
-      const where = join(scratch, "disk", String(at));
-      mkdirSync(where, { recursive: true });
-      const shown = await dropFromDisk(engine, items.map((item) => onDisk(where, item)));
-      assert.deepEqual([shown.picked, shown.others, shown.listing, shown.note],
-        [picked, others, listing, note]);
-    });
+    test(
+      `${what}, dropped from the disk, is searched${locks ? " (locked)" : ""}`,
+      { skip: locks && AS_ROOT },
+      async () => {
+        await engine.open();
+        const where = join(scratch, "disk", String(at));
+        mkdirSync(where, { recursive: true });
+        const shown = await dropFromDisk(
+          engine,
+          items.map((item) => onDisk(where, item)),
+        );
+        assert.deepEqual(
+          [shown.picked, shown.others, shown.listing, shown.note],
+          [picked, others, listing, note],
+        );
+      },
+    );
   });
 
   // A drop through the entries, whose folder `name` gives its first batch
@@ -1390,21 +1811,32 @@ chromiumSuite("the page in chromium", (engine) => {
 
   test("the nearest score file is listed while the rest is still read, and the others' line follows", async () => {
     await engine.open();
-    await dropHeld({ name: "Morvax", children: [
-      { name: "MORVAX.TOP", bytes: SAMPLE_BYTES },
-      { name: "Deep", held: true, children: [
-        { name: "Backup", children: [{ name: "MORVAX.TOP", bytes: OTHER_BYTES }] }] }] });
+    await dropHeld({
+      name: "Morvax",
+      children: [
+        { name: "MORVAX.TOP", bytes: SAMPLE_BYTES },
+        {
+          name: "Deep",
+          held: true,
+          children: [{ name: "Backup", children: [{ name: "MORVAX.TOP", bytes: OTHER_BYTES }] }],
+        },
+      ],
+    });
     await engine.waitFor(() => performance.getEntriesByName("gremsel-listed").length === 1);
     const listed = await engine.evaluate(readPage);
-    assert.deepEqual([listed.picked, listed.others, listed.listing],
-      ["Found in the folder: MORVAX.TOP", null, SAMPLE_LISTING()]);
+    assert.deepEqual(
+      [listed.picked, listed.others, listed.listing],
+      ["Found in the folder: MORVAX.TOP", null, SAMPLE_LISTING()],
+    );
     assert.equal(await engine.evaluate(isHeld, "Deep"), true);
     const ends = await engine.evaluate(countEnds);
     await released("Deep");
     await engine.waitFor(pickEnded, ends);
     const shown = await engine.evaluate(readPage);
-    assert.deepEqual([shown.others, shown.listing],
-      ["The folder holds 1 other file of that name too.", SAMPLE_LISTING()]);
+    assert.deepEqual(
+      [shown.others, shown.listing],
+      ["The folder holds 1 other file of that name too.", SAMPLE_LISTING()],
+    );
   });
 
   test("a long search says once that it is searching, and shows how far it has got", async () => {
@@ -1416,14 +1848,28 @@ chromiumSuite("the page in chromium", (engine) => {
         if (heard !== "" && heard !== window.gremselHeard.at(-1)) {
           window.gremselHeard.push(heard);
         }
-      }).observe(document.getElementById("outcome"),
-        { subtree: true, childList: true, characterData: true, attributes: true });
+      }).observe(document.getElementById("outcome"), {
+        subtree: true,
+        childList: true,
+        characterData: true,
+        attributes: true,
+      });
     });
     const files = Array.from({ length: 150 }, (_, i) => ({ name: `F${i}.DAT`, bytes: [i] }));
-    await dropHeld({ name: "C", children: [...files,
-      { name: "Slow", held: true, children: [
-        ...files.slice(0, 9), { name: "Slower", held: true, children: [
-          { name: "MORVAX.TOP", bytes: SAMPLE_BYTES }] }] }] });
+    await dropHeld({
+      name: "C",
+      children: [
+        ...files,
+        {
+          name: "Slow",
+          held: true,
+          children: [
+            ...files.slice(0, 9),
+            { name: "Slower", held: true, children: [{ name: "MORVAX.TOP", bytes: SAMPLE_BYTES }] },
+          ],
+        },
+      ],
+    });
     const progress = () => {
       const line = document.getElementById("progress");
       return line.getClientRects().length > 0 ? line.textContent : null;
@@ -1431,8 +1877,10 @@ chromiumSuite("the page in chromium", (engine) => {
     await engine.waitFor(() => document.getElementById("progress").getClientRects().length > 0);
     assert.equal(await engine.evaluate(progress), "151 files and folders looked at so far.");
     await released("Slow");
-    await engine.waitFor((was) => document.getElementById("progress").textContent !== was,
-      "151 files and folders looked at so far.");
+    await engine.waitFor(
+      (was) => document.getElementById("progress").textContent !== was,
+      "151 files and folders looked at so far.",
+    );
     assert.equal(await engine.evaluate(progress), "161 files and folders looked at so far.");
     const shownWhileSearching = await engine.evaluate(readPage);
     await released("Slower");
@@ -1440,17 +1888,30 @@ chromiumSuite("the page in chromium", (engine) => {
     assert.equal(shownWhileSearching.note, SPOKEN.en.outcomes.searching);
     assert.equal(await engine.evaluate(progress), null);
     // The live region heard the search once, and no count of it.
-    assert.deepEqual(await engine.evaluate(() => window.gremselHeard),
-      [SPOKEN.en.outcomes.searching, "Found in the folder: Slow/Slower/MORVAX.TOP 7 scores listed."]);
-    assert.equal(await engine.evaluate(() =>
-      document.getElementById("outcome").contains(document.getElementById("progress"))), false);
+    assert.deepEqual(await engine.evaluate(() => window.gremselHeard), [
+      SPOKEN.en.outcomes.searching,
+      "Found in the folder: Slow/Slower/MORVAX.TOP 7 scores listed.",
+    ]);
+    assert.equal(
+      await engine.evaluate(() =>
+        document.getElementById("outcome").contains(document.getElementById("progress")),
+      ),
+      false,
+    );
   });
 
   test("a pick ends the search of a folder dropped before it", async () => {
     await engine.open();
-    await dropHeld({ name: "Big", children: [
-      { name: "Held", held: true, children: [
-        { name: "Inner", children: [{ name: "MORVAX.TOP", bytes: OTHER_BYTES }] }] }] });
+    await dropHeld({
+      name: "Big",
+      children: [
+        {
+          name: "Held",
+          held: true,
+          children: [{ name: "Inner", children: [{ name: "MORVAX.TOP", bytes: OTHER_BYTES }] }],
+        },
+      ],
+    });
     await engine.waitFor(isHeld, "Held");
     assert.equal((await pick(engine, join(EXAMPLES, "MORVAX.TOP"))).listing, SAMPLE_LISTING());
     await released("Held");
@@ -1458,20 +1919,23 @@ chromiumSuite("the page in chromium", (engine) => {
     await engine.waitFor(() => window.gremselReadDone.includes("Held"));
     assert.deepEqual(await engine.evaluate(() => window.gremselRead), ["Big", "Held"]);
     const shown = await engine.evaluate(readPage);
-    assert.deepEqual([shown.picked, shown.listing, shown.note],
-      ["Chosen file: MORVAX.TOP", SAMPLE_LISTING(), null]);
+    assert.deepEqual(
+      [shown.picked, shown.listing, shown.note],
+      ["Chosen file: MORVAX.TOP", SAMPLE_LISTING(), null],
+    );
   });
 
   test("the introduction, which asks for a drop, waits for the page to be ready, as its button does", async () => {
     await engine.openUnready(() => {
       const compile = WebAssembly.compile;
-      WebAssembly.compile = (bytes) => new Promise((resolve) => {
-        window.gremselCompile = () => resolve(compile(bytes));
-      });
+      WebAssembly.compile = (bytes) =>
+        new Promise((resolve) => {
+          window.gremselCompile = () => resolve(compile(bytes));
+        });
     });
     await engine.waitFor(() => typeof window.gremselCompile === "function");
-    const shown = () => ["intro", "drop"].map((id) =>
-      document.getElementById(id).getClientRects().length > 0);
+    const shown = () =>
+      ["intro", "drop"].map((id) => document.getElementById(id).getClientRects().length > 0);
     assert.deepEqual(await engine.evaluate(shown), [false, false]);
     await engine.evaluate(() => window.gremselCompile());
     await engine.waitFor(() => !document.getElementById("drop").hidden);
@@ -1492,19 +1956,27 @@ chromiumSuite("the page in chromium", (engine) => {
     assert.equal(shown.legend, true);
     const key = await engine.evaluate(() => ({
       heading: document.querySelector("#legend h2").textContent,
-      terms: [...document.querySelectorAll("#legend dt")].map((term) =>
-        [term.textContent, term.nextElementSibling.textContent]),
+      terms: [...document.querySelectorAll("#legend dt")].map((term) => [
+        term.textContent,
+        term.nextElementSibling.textContent,
+      ]),
     }));
     assert.deepEqual(key, {
       heading: "Key",
-      terms: [["Top", "best score"], ["gem.", "average score (gemiddeld)"],
-        ["pnt.", "points (punten)"], ["van", "of, followed by the player's name"]],
+      terms: [
+        ["Top", "best score"],
+        ["gem.", "average score (gemiddeld)"],
+        ["pnt.", "points (punten)"],
+        ["van", "of, followed by the player's name"],
+      ],
     });
   });
 
   test("a sparse file of 1 GiB is read no further than its first 4 KiB", async () => {
     await engine.open();
-    await engine.evaluate(() => { window.gremselAsked = []; });
+    await engine.evaluate(() => {
+      window.gremselAsked = [];
+    });
     const shown = await pick(engine, scoreFile("huge.top", 1024 ** 3));
     assert.equal(shown.status, "0");
     const asked = await engine.evaluate(() => window.gremselAsked);
@@ -1514,15 +1986,25 @@ chromiumSuite("the page in chromium", (engine) => {
   // Drags a file made in the page onto the element that `selector` names
   // and drops it there.
   function dropOn(selector, bytes) {
-    return engine.evaluate((where, data) => {
-      const transfer = new DataTransfer();
-      transfer.items.add(new File([new Uint8Array(data)], "dropped.top"));
-      const target = document.querySelector(where);
-      target.dispatchEvent(new DragEvent("dragenter", { dataTransfer: transfer, bubbles: true, cancelable: true }));
-      const event = new DragEvent("drop", { dataTransfer: transfer, bubbles: true, cancelable: true });
-      target.dispatchEvent(event);
-      return event.defaultPrevented;
-    }, selector, [...bytes]);
+    return engine.evaluate(
+      (where, data) => {
+        const transfer = new DataTransfer();
+        transfer.items.add(new File([new Uint8Array(data)], "dropped.top"));
+        const target = document.querySelector(where);
+        target.dispatchEvent(
+          new DragEvent("dragenter", { dataTransfer: transfer, bubbles: true, cancelable: true }),
+        );
+        const event = new DragEvent("drop", {
+          dataTransfer: transfer,
+          bubbles: true,
+          cancelable: true,
+        });
+        target.dispatchEvent(event);
+        return event.defaultPrevented;
+      },
+      selector,
+      [...bytes],
+    );
   }
 
   test("a file dropped beside the drop zone is listed, and the page stays", async () => {
@@ -1547,11 +2029,13 @@ chromiumSuite("the page in chromium", (engine) => {
 
   test("the page takes a drag, wherever it enters and passes", async () => {
     await engine.open();
-    const taken = await engine.evaluate(() => ["dragenter", "dragover"].map((type) => {
-      const event = new DragEvent(type, { bubbles: true, cancelable: true });
-      document.querySelector("h1").dispatchEvent(event);
-      return event.defaultPrevented;
-    }));
+    const taken = await engine.evaluate(() =>
+      ["dragenter", "dragover"].map((type) => {
+        const event = new DragEvent(type, { bubbles: true, cancelable: true });
+        document.querySelector("h1").dispatchEvent(event);
+        return event.defaultPrevented;
+      }),
+    );
     assert.deepEqual(taken, [true, true]);
   });
 
@@ -1583,21 +2067,37 @@ chromiumSuite("the page in chromium", (engine) => {
   // after its second has; window.gremselFirstDone is set once the page has
   // taken the first read's outcome.
   function slowFirstRead(outcome) {
-    const failing = outcome === "fails" ? () => { window.gremselFirstFails = true; } : () => {};
+    const failing =
+      outcome === "fails"
+        ? () => {
+            window.gremselFirstFails = true;
+          }
+        : () => {};
     return engine.open(failing, () => {
       const read = Blob.prototype.arrayBuffer;
       let reads = 0;
       let releaseFirst;
-      const firstMayEnd = new Promise((resolve) => { releaseFirst = resolve; });
+      const firstMayEnd = new Promise((resolve) => {
+        releaseFirst = resolve;
+      });
       Blob.prototype.arrayBuffer = function () {
         reads += 1;
         if (reads > 1) {
           return read.call(this).finally(() => setTimeout(releaseFirst, 0));
         }
-        const ended = firstMayEnd.then(() => (window.gremselFirstFails
-          ? Promise.reject(new Error("the file went away")) : read.call(this)));
+        const ended = firstMayEnd.then(() =>
+          window.gremselFirstFails
+            ? Promise.reject(new Error("the file went away"))
+            : read.call(this),
+        );
         // After the page's own handling, which takes only microtasks.
-        ended.finally(() => setTimeout(() => { window.gremselFirstDone = true; }, 0)).catch(() => {});
+        ended
+          .finally(() =>
+            setTimeout(() => {
+              window.gremselFirstDone = true;
+            }, 0),
+          )
+          .catch(() => {});
         return ended;
       };
     });
@@ -1651,14 +2151,19 @@ chromiumSuite("the page in chromium", (engine) => {
       Blob.prototype.arrayBuffer = () => Promise.resolve(new ArrayBuffer(0));
     });
     const shown = await pick(engine, scoreFile("MORVAX.TOP", table([[1, 1, "x"]])));
-    assert.deepEqual([shown.note, shown.listing, shown.status],
-      [SPOKEN.en.outcomes.gone, "", null]);
+    assert.deepEqual(
+      [shown.note, shown.listing, shown.status],
+      [SPOKEN.en.outcomes.gone, "", null],
+    );
   });
 
   test("the chooser that the button opens lists the file chosen", async () => {
     await engine.open();
     const ends = await engine.evaluate(countEnds);
-    const [chooser] = await Promise.all([engine.page.waitForFileChooser(), engine.clickOn("#choose")]);
+    const [chooser] = await Promise.all([
+      engine.page.waitForFileChooser(),
+      engine.clickOn("#choose"),
+    ]);
     await chooser.accept([join(EXAMPLES, "MORVAX.TOP")]);
     await engine.waitFor(pickEnded, ends);
     const shown = await engine.evaluate(readPage);
@@ -1670,8 +2175,13 @@ chromiumSuite("the page in chromium", (engine) => {
     await engine.openUnready(() => {
       // Refused only once the page has begun to read the picked file.
       let refuse;
-      const refused = new Promise((resolve) => { refuse = resolve; });
-      WebAssembly.compile = () => refused.then(() => { throw new Error("refused by the policy"); });
+      const refused = new Promise((resolve) => {
+        refuse = resolve;
+      });
+      WebAssembly.compile = () =>
+        refused.then(() => {
+          throw new Error("refused by the policy");
+        });
       const read = Blob.prototype.arrayBuffer;
       Blob.prototype.arrayBuffer = function () {
         setTimeout(refuse, 0);
@@ -1682,17 +2192,27 @@ chromiumSuite("the page in chromium", (engine) => {
     await engine.waitFor(() => document.getElementById("file").disabled);
     const shown = await engine.evaluate(readPage);
     assert.equal(shown.note, SPOKEN.en.outcomes.cannot_run);
-    assert.deepEqual([shown.picked, shown.listing, shown.status, shown.messages],
-      [null, "", null, ""]);
+    assert.deepEqual(
+      [shown.picked, shown.listing, shown.status, shown.messages],
+      [null, "", null, ""],
+    );
     assert.deepEqual(await engine.pageErrors(), []);
   });
 
   // [what the browser lacks, the script that takes it away]
   const lacks = [
-    ["WebAssembly", () => { delete window.WebAssembly; }],
-    ["a compile its policy allows", () => {
-      WebAssembly.compile = () => Promise.reject(new Error("refused by the policy"));
-    }],
+    [
+      "WebAssembly",
+      () => {
+        delete window.WebAssembly;
+      },
+    ],
+    [
+      "a compile its policy allows",
+      () => {
+        WebAssembly.compile = () => Promise.reject(new Error("refused by the policy"));
+      },
+    ],
   ];
   for (const [what, takeAway] of lacks) {
     test(`without ${what} the page says so, and neither a pick nor a drop runs`, async () => {
@@ -1703,11 +2223,14 @@ chromiumSuite("the page in chromium", (engine) => {
       const looks = await engine.evaluate(() => ({
         button: document.getElementById("choose").getClientRects().length > 0,
         intro: document.getElementById("intro").getClientRects().length > 0,
-        dropWords: [...document.querySelectorAll(".drop-words")].some((words) =>
-          words.getClientRects().length > 0),
+        dropWords: [...document.querySelectorAll(".drop-words")].some(
+          (words) => words.getClientRects().length > 0,
+        ),
       }));
       assert.deepEqual(looks, { button: false, intro: false, dropWords: false });
-      await engine.evaluate(() => { window.gremselAsked = []; });
+      await engine.evaluate(() => {
+        window.gremselAsked = [];
+      });
       assert.equal(await dropOn("main", table([[1, 1, "x"]])), true);
       // A run would have asked for the file's bytes as the drop returned.
       assert.deepEqual(await engine.evaluate(() => window.gremselAsked), []);
@@ -1722,35 +2245,62 @@ chromiumSuite("the page in chromium", (engine) => {
 
 // The page on a phone: 390 px wide, a touch screen with no mouse.
 chromiumSuite("the page on a phone", (engine) => {
-
   test("a touch screen is not asked to drop a file; a mouse is", async () => {
     await engine.open();
-    const looks = () => engine.evaluate(() => ({
-      touch: matchMedia("(hover: none) and (pointer: coarse)").matches,
-      words: [...document.querySelectorAll(".drop-words")].map((words) => words.getClientRects().length > 0),
-      border: getComputedStyle(document.getElementById("drop")).borderTopStyle,
-    }));
+    const looks = () =>
+      engine.evaluate(() => ({
+        touch: matchMedia("(hover: none) and (pointer: coarse)").matches,
+        words: [...document.querySelectorAll(".drop-words")].map(
+          (words) => words.getClientRects().length > 0,
+        ),
+        border: getComputedStyle(document.getElementById("drop")).borderTopStyle,
+      }));
     await engine.page.setViewport({ width: PHONE_WIDTH, height: 844 });
     assert.deepEqual(await looks(), { touch: false, words: [true, true], border: "dashed" });
-    await engine.page.setViewport({ width: PHONE_WIDTH, height: 844, isMobile: true, hasTouch: true });
+    await engine.page.setViewport({
+      width: PHONE_WIDTH,
+      height: 844,
+      isMobile: true,
+      hasTouch: true,
+    });
     assert.deepEqual(await looks(), { touch: true, words: [false, false], border: "none" });
   });
 
   test("a touch screen is not told, of a folder given as a picked file, that it could drop one", async () => {
     await engine.open();
-    await engine.page.setViewport({ width: PHONE_WIDTH, height: 844, isMobile: true, hasTouch: true });
+    await engine.page.setViewport({
+      width: PHONE_WIDTH,
+      height: 844,
+      isMobile: true,
+      hasTouch: true,
+    });
     const ends = await engine.evaluate(countEnds);
     await engine.upload(PICKED_FOLDER);
     await engine.waitFor(pickEnded, ends);
-    assert.equal((await engine.evaluate(readPage)).outcome,
-      `${SPOKEN.en.outcomes.gone} Chosen file: Morvax`);
+    assert.equal(
+      (await engine.evaluate(readPage)).outcome,
+      `${SPOKEN.en.outcomes.gone} Chosen file: Morvax`,
+    );
   });
 
   test("the listing is legible, and a long line scrolls clear of the last row", async () => {
     await engine.open();
-    await engine.page.setViewport({ width: PHONE_WIDTH, height: 844, isMobile: true, hasTouch: true });
-    await pick(engine, scoreFile("wide.top",
-      table([[1234567890, -1234567890, "Tien cijfers breed"], [5, 5, "kort"]])));
+    await engine.page.setViewport({
+      width: PHONE_WIDTH,
+      height: 844,
+      isMobile: true,
+      hasTouch: true,
+    });
+    await pick(
+      engine,
+      scoreFile(
+        "wide.top",
+        table([
+          [1234567890, -1234567890, "Tien cijfers breed"],
+          [5, 5, "kort"],
+        ]),
+      ),
+    );
     const listing = await engine.evaluate(() => {
       const box = document.getElementById("listing");
       const style = getComputedStyle(box);
@@ -1784,37 +2334,60 @@ chromiumSuite("the page on a phone", (engine) => {
 // Nothing drawn where nothing is: no box around an empty listing, no shade
 // at an edge of a listing that does not scroll.
 chromiumSuite("the listing's box", (engine) => {
-  const box = () => engine.evaluate(() => {
-    const listing = document.getElementById("listing");
-    return { height: listing.getBoundingClientRect().height,
-      shades: getComputedStyle(listing).backgroundImage };
-  });
+  const box = () =>
+    engine.evaluate(() => {
+      const listing = document.getElementById("listing");
+      return {
+        height: listing.getBoundingClientRect().height,
+        shades: getComputedStyle(listing).backgroundImage,
+      };
+    });
 
   test("what comes after a listing that scrolls keeps neither its name in the title nor its scrolling", async () => {
     await engine.open();
-    await engine.page.setViewport({ width: PHONE_WIDTH, height: 844, isMobile: true, hasTouch: true });
-    const seen = () => engine.evaluate(() => {
-      const listing = document.getElementById("listing");
-      return [document.title, ...["tabindex", "role", "aria-label"].map((name) =>
-        listing.getAttribute(name))];
+    await engine.page.setViewport({
+      width: PHONE_WIDTH,
+      height: 844,
+      isMobile: true,
+      hasTouch: true,
     });
-    await pick(engine, scoreFile("wide.top", table([[1234567890, -1234567890, "Tien cijfers breed"]])));
+    const seen = () =>
+      engine.evaluate(() => {
+        const listing = document.getElementById("listing");
+        return [
+          document.title,
+          ...["tabindex", "role", "aria-label"].map((name) => listing.getAttribute(name)),
+        ];
+      });
+    await pick(
+      engine,
+      scoreFile("wide.top", table([[1234567890, -1234567890, "Tien cijfers breed"]])),
+    );
     assert.deepEqual(await seen(), [`wide.top – ${SPOKEN.en.title}`, "0", "region", "High scores"]);
     // A folder with no score file, through a stand-in of its entries.
     await engine.evaluate(() => {
       DataTransferItem.prototype.getAsFileSystemHandle = undefined;
-      DataTransferItem.prototype.webkitGetAsEntry = () => ({ isDirectory: true, name: "Leeg",
-        createReader: () => ({ readEntries: (done) => setTimeout(() => done([]), 0) }) });
+      DataTransferItem.prototype.webkitGetAsEntry = () => ({
+        isDirectory: true,
+        name: "Leeg",
+        createReader: () => ({ readEntries: (done) => setTimeout(() => done([]), 0) }),
+      });
     });
     const ends = await engine.evaluate(countEnds);
     await engine.evaluate(() => {
       const transfer = new DataTransfer();
       transfer.items.add(new File(["x"], "Leeg"));
-      document.querySelector("main").dispatchEvent(new DragEvent("drop",
-        { dataTransfer: transfer, bubbles: true, cancelable: true }));
+      document
+        .querySelector("main")
+        .dispatchEvent(
+          new DragEvent("drop", { dataTransfer: transfer, bubbles: true, cancelable: true }),
+        );
     });
     await engine.waitFor(pickEnded, ends);
-    assert.equal((await engine.evaluate(readPage)).note, SPOKEN.en.outcomes.no_score_file_in_folder);
+    assert.equal(
+      (await engine.evaluate(readPage)).note,
+      SPOKEN.en.outcomes.no_score_file_in_folder,
+    );
     assert.deepEqual(await seen(), [SPOKEN.en.title, null, null, null]);
     await pick(engine, scoreFile("short-lines.top", table([[5, 5, "kort"]])));
     assert.deepEqual(await seen(), [`short-lines.top – ${SPOKEN.en.title}`, null, null, null]);
@@ -1822,22 +2395,36 @@ chromiumSuite("the listing's box", (engine) => {
 
   test("an empty table leaves no box, a short listing no shade", async () => {
     await engine.open();
-    await engine.page.setViewport({ width: PHONE_WIDTH, height: 844, isMobile: true, hasTouch: true });
+    await engine.page.setViewport({
+      width: PHONE_WIDTH,
+      height: 844,
+      isMobile: true,
+      hasTouch: true,
+    });
     await pick(engine, scoreFile("none.top", table([])));
     assert.deepEqual(await box(), { height: 0, shades: "none" });
     await pick(engine, scoreFile("short-lines.top", table([[5, 5, "kort"]])));
     assert.equal((await box()).shades, "none");
     // No tab stop where there is nothing to scroll.
-    assert.equal(await engine.evaluate(() => document.getElementById("listing").hasAttribute("tabindex")),
-      false);
+    assert.equal(
+      await engine.evaluate(() => document.getElementById("listing").hasAttribute("tabindex")),
+      false,
+    );
     // Wider than the phone, then narrow enough again once it turns.
-    await pick(engine, scoreFile("wide.top", table([[1234567890, -1234567890, "Tien cijfers breed"]])));
+    await pick(
+      engine,
+      scoreFile("wide.top", table([[1234567890, -1234567890, "Tien cijfers breed"]])),
+    );
     assert.notEqual((await box()).shades, "none");
     // The same device turned, so that puppeteer does not load the page anew.
     await engine.page.setViewport({ width: 1280, height: 800, isMobile: true, hasTouch: true });
-    assert.equal(await engine.evaluate(() => document.getElementById("listing").textContent),
-      " Top 1234567890, gem. -1234567890 pnt. van Tien cijfers breed\n");
-    await engine.waitFor(() => getComputedStyle(document.getElementById("listing")).backgroundImage === "none");
+    assert.equal(
+      await engine.evaluate(() => document.getElementById("listing").textContent),
+      " Top 1234567890, gem. -1234567890 pnt. van Tien cijfers breed\n",
+    );
+    await engine.waitFor(
+      () => getComputedStyle(document.getElementById("listing")).backgroundImage === "none",
+    );
   });
 });
 
@@ -1848,8 +2435,10 @@ chromiumSuite("the listing's box", (engine) => {
 // stands below.
 chromiumSuite("the key beside the listing", (engine) => {
   const WIDEST = table([[99999, 99999, "Marieke van den Broek"]]);
-  for (const [what, file] of [["the sample", join(EXAMPLES, "MORVAX.TOP")],
-    ["a widest line", scoreFile("widest.top", WIDEST)]]) {
+  for (const [what, file] of [
+    ["the sample", join(EXAMPLES, "MORVAX.TOP")],
+    ["a widest line", scoreFile("widest.top", WIDEST)],
+  ]) {
     test(`${what}: no width cuts a line while the key stands beside it`, async () => {
       await engine.open();
       await pick(engine, file);
@@ -1860,8 +2449,10 @@ chromiumSuite("the key beside the listing", (engine) => {
         const place = await engine.evaluate(() => {
           const listing = document.getElementById("listing");
           const key = document.getElementById("legend").getBoundingClientRect();
-          return { beside: key.left >= listing.getBoundingClientRect().right,
-            cut: listing.scrollWidth > listing.clientWidth };
+          return {
+            beside: key.left >= listing.getBoundingClientRect().right,
+            cut: listing.scrollWidth > listing.clientWidth,
+          };
         });
         besides += place.beside ? 1 : 0;
         if (place.beside && place.cut) {
@@ -1887,7 +2478,9 @@ chromiumSuite("accessibility (axe-core, every rule)", (engine) => {
       await pick(engine, join(EXAMPLES, "MORVAX.TOP"));
     },
     "without WebAssembly": async () => {
-      await engine.open(() => { delete window.WebAssembly; });
+      await engine.open(() => {
+        delete window.WebAssembly;
+      });
       await engine.waitFor(() => !document.getElementById("note").hidden);
     },
   };
@@ -1902,10 +2495,13 @@ chromiumSuite("accessibility (axe-core, every rule)", (engine) => {
           // through the driver rather than a script element.
           await engine.page.evaluate(axe);
           const violations = await engine.evaluate(async () => {
-            const rules = Object.fromEntries(window.axe.getRules().map(({ ruleId }) =>
-              [ruleId, { enabled: true }]));
+            const rules = Object.fromEntries(
+              window.axe.getRules().map(({ ruleId }) => [ruleId, { enabled: true }]),
+            );
             const result = await window.axe.run(document, { rules });
-            return result.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target).join(", ")}`);
+            return result.violations.map(
+              (v) => `${v.id}: ${v.nodes.map((n) => n.target).join(", ")}`,
+            );
           });
           assert.deepEqual(violations, []);
         });

@@ -24,10 +24,12 @@ const RUN86_OPTIONS = dos_version === "1" ? " /1" : "";
 
 // The emulator's own flaw, the only failure worth another run.
 function is_emulator_crash(error) {
-  return /null function or function signature mismatch/.test(String(error && error.stack || error));
+  return /null function or function signature mismatch/.test(
+    String((error && error.stack) || error),
+  );
 }
 function give_up(error) {
-  process.stderr.write(`run.cjs: ${error && error.stack || error}\n`);
+  process.stderr.write(`run.cjs: ${(error && error.stack) || error}\n`);
   process.exit(is_emulator_crash(error) ? EMULATOR_CRASHED : NOT_RUN);
 }
 process.on("uncaughtException", give_up);
@@ -40,7 +42,8 @@ function contents(file) {
 }
 
 function case_files() {
-  return fs.readdirSync(".", { withFileTypes: true })
+  return fs
+    .readdirSync(".", { withFileTypes: true })
     .filter((entry) => fs.statSync(entry.name, { throwIfNoEntry: false })?.isFile())
     .map((entry) => ({ path: entry.name, contents: contents(entry.name) }));
 }
@@ -111,7 +114,8 @@ async function main() {
     process.exit(NOT_RUN);
   }
   const [out, err, status] = await Promise.all(
-    ["STDOUT.TXT", "STDERR.TXT", "STATUS.TXT"].map((name) => read_back(ci, name)));
+    ["STDOUT.TXT", "STDERR.TXT", "STATUS.TXT"].map((name) => read_back(ci, name)),
+  );
   if (status === null) {
     process.stderr.write(`run.cjs: ${path.basename(program)} did not run on a ${cpu}\n`);
     process.exit(NOT_RUN);
@@ -119,8 +123,10 @@ async function main() {
   // RUN86 writes the code in decimal; anything else is a failed write.
   const code = status.toString();
   if (!/^\d{1,3}$/.test(code)) {
-    process.stderr.write(`run.cjs: ${path.basename(program)} left no exit code on a ${cpu}, ` +
-      `but ${JSON.stringify(code)}\n`);
+    process.stderr.write(
+      `run.cjs: ${path.basename(program)} left no exit code on a ${cpu}, ` +
+        `but ${JSON.stringify(code)}\n`,
+    );
     process.exit(NOT_RUN);
   }
   process.stdout.write(out ?? "");
