@@ -85,8 +85,6 @@ struct console_run {
     // The listing, even an empty one, or a message went to the console:
     // only then is there anything on it to keep.
     bool wrote_to_console = false;
-    // The run's message went to the console.
-    bool message_on_console = false;
     open_refusal refusal = open_refusal::missing;
     // The file's size when it was opened.
     LONGLONG file_size = -1;
@@ -250,14 +248,10 @@ bool is_table_as_written()
 // The line of the console's own after the run's listing or message, if the
 // run needs one: after a failed open, why; after a listing, what the file
 // is when the listing alone would not say. A failed read or write says all
-// it can, and a message that went elsewhere leaves the console nothing to
-// explain.
+// it can.
 void write_outcome_line(HANDLE screen)
 {
     if (run.outcome.failed == run_step::open) {
-        if (!run.message_on_console) {
-            return;
-        }
         if (run.refusal == open_refusal::folder) {
             write_in_user_language(screen, FOLDER_HINT_ENGLISH, FOLDER_HINT_DUTCH);
         } else if (run.refusal == open_refusal::not_allowed) {
@@ -265,7 +259,7 @@ void write_outcome_line(HANDLE screen)
         } else {
             write_in_user_language(screen, PLACE_HINT_ENGLISH, PLACE_HINT_DUTCH);
         }
-    } else if (run.outcome.failed != run_step::none || run.outcome.table == nullptr) {
+    } else if (run.outcome.failed != run_step::none) {
         return;
     } else if (!is_table_as_written()) {
         write_in_user_language(screen, DAMAGED_ENGLISH, DAMAGED_DUTCH);
@@ -397,7 +391,6 @@ void write_output(const char *text, std::size_t length)
 
 void write_error(const char *text, std::size_t length)
 {
-    run.message_on_console = is_console(GetStdHandle(STD_ERROR_HANDLE));
-    run.wrote_to_console = run.wrote_to_console || run.message_on_console;
+    run.wrote_to_console = run.wrote_to_console || is_console(GetStdHandle(STD_ERROR_HANDLE));
     (void)std::fwrite(text, 1, length, stderr);
 }

@@ -181,6 +181,15 @@ std::vector<e2e_case> console_cases()
                          1},
                         "explorer"),
                 fault::read_error),
+        // A listing the console refuses says all there is too: nothing of
+        // the file reached the screen, so nothing is said of it.
+        meeting(waiting({"ExplorerStartWriteFailureSaysNoMore",
+                         {file("MORVAX.TOP", std::string(1, '\x19') + std::string(681, '\0'))},
+                         WRITE_FAILURE + KEY_PROMPT_ROW,
+                         "",
+                         1},
+                        "explorer"),
+                fault::console_write_error),
         // A folder where the file belongs is named as one.
         waiting({"ExplorerStartFolderSaysSo",
                  {directory("MORVAX.TOP")},
