@@ -22,10 +22,10 @@ export default [
   { files: ["web/page.js", "web/wasi_host.js"], languageOptions: { globals: globals.browser } },
   // Node.js's modules; the page's tests also hand functions to the page,
   // which run there.
-  { files: ["**/*.mjs"], languageOptions: { globals: globals.node } },
+  { files: ["**/*.mjs"], languageOptions: { globals: globals.nodeBuiltin } },
   {
     files: ["tests/web/**/*.mjs", "bench/web_page.mjs"],
-    languageOptions: { globals: { ...globals.node, ...globals.browser } },
+    languageOptions: { globals: { ...globals.nodeBuiltin, ...globals.browser } },
   },
   // Node.js's scripts of CommonJS.
   {

@@ -7,7 +7,7 @@ import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { test } from "node:test";
 import { SPOKEN } from "./spoken.mjs";
-import { PAGE_PATH, PHONE_WIDTH, chromiumSuite } from "../harness/engines.mjs";
+import { PAGE_PATH, PHONE_WIDTH, chromiumSuite, testPackage } from "../harness/engines.mjs";
 import {
   EXAMPLES,
   OUTCOME_ROWS,
@@ -124,7 +124,7 @@ export function inChromium() {
   // at a desktop's width and a phone's, before a pick, after one, and with the
   // message of a browser that cannot run the program.
   chromiumSuite("accessibility (axe-core, every rule)", (engine) => {
-    const axe = readFileSync(require.resolve("axe-core/axe.min.js"), "utf8");
+    const axe = readFileSync(testPackage.resolve("axe-core/axe.min.js"), "utf8");
 
     const states = {
       "before a pick": async () => engine.open(),
@@ -168,7 +168,7 @@ export function inChromium() {
   });
 
   test("the Nu Html Checker finds no error in the page", () => {
-    const jar = require.resolve("vnu-jar/build/dist/vnu.jar");
+    const jar = testPackage.resolve("vnu-jar/build/dist/vnu.jar");
     // Exits non-zero, with the errors on standard error, when there are any.
     execFileSync("java", ["-jar", jar, "--errors-only", PAGE_PATH], { stdio: "pipe" });
   });

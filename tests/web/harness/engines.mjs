@@ -12,8 +12,9 @@ import { after, afterEach, before, describe } from "node:test";
 import { pathToFileURL } from "node:url";
 import { scratch } from "./files.mjs";
 
-const require = createRequire(join(process.env.GREMSEL_WEB_NPM, "package.json"));
-const puppeteer = require("puppeteer-core");
+// The packages of the tests' own lock file, where GREMSEL_WEB_NPM has them.
+export const testPackage = createRequire(join(process.env.GREMSEL_WEB_NPM, "package.json"));
+const puppeteer = testPackage("puppeteer-core");
 
 export const PAGE_PATH = process.env.GREMSEL_PAGE;
 export const PAGE_URL = pathToFileURL(PAGE_PATH).href;
@@ -264,7 +265,7 @@ export class WebKitEngine {
   }
 
   async start() {
-    const { Builder, Capabilities } = require("selenium-webdriver");
+    const { Builder, Capabilities } = testPackage("selenium-webdriver");
     const capabilities = new Capabilities();
     capabilities.setBrowserName("MiniBrowser");
     capabilities.set("webkitgtk:browserOptions", {
@@ -321,18 +322,18 @@ export class WebKitEngine {
   }
 
   async upload(path) {
-    const { By } = require("selenium-webdriver");
+    const { By } = testPackage("selenium-webdriver");
     await this.driver.findElement(By.id("file")).sendKeys(path);
   }
 
   press(key) {
-    const { Key } = require("selenium-webdriver");
+    const { Key } = testPackage("selenium-webdriver");
     const keys = { Tab: Key.TAB, Enter: Key.ENTER, Space: Key.SPACE };
     return this.driver.actions().sendKeys(keys[key]).perform();
   }
 
   async clickOn(selector) {
-    const { By } = require("selenium-webdriver");
+    const { By } = testPackage("selenium-webdriver");
     await this.driver.findElement(By.css(selector)).click();
   }
 
