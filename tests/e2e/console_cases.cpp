@@ -26,6 +26,11 @@ const std::string EMPTY_TABLE_ROW = "The score file has no scores yet.\n"
 const std::string DUTCH_EMPTY_TABLE_ROW =
     "Het scorebestand bevat nog geen scores.\n"
     "Speel het spel om een score te halen en start gremsel.exe daarna opnieuw.\n";
+// A file the game did not write as it is.
+const std::string DAMAGED_ROWS =
+    "This score file is incomplete or damaged.\n"
+    "The game does not write a file like this. If you have an earlier copy of it,\n"
+    "put that in the game's folder in its place.\n";
 // A folder of the file's name is said to be one.
 const std::string FOLDER_HINT_ROWS =
     "MORVAX.TOP here is a folder, not a file. Put gremsel.exe in the game's folder,\n"
@@ -190,6 +195,15 @@ std::vector<e2e_case> console_cases()
                          1},
                         "explorer"),
                 fault::console_write_error),
+        // A read that gives less than the file held at its open is no
+        // record, even when the open found a record's size.
+        meeting(waiting({"ExplorerStartShorterReadThanOpenSaysDamaged",
+                         {file("MORVAX.TOP", OTHER.substr(0, 341))},
+                         DAMAGED_ROWS + KEY_PROMPT_ROW,
+                         "",
+                         0},
+                        "explorer"),
+                fault::shrunk_after_open),
         // A folder where the file belongs is named as one.
         waiting({"ExplorerStartFolderSaysSo",
                  {directory("MORVAX.TOP")},
