@@ -32,18 +32,17 @@ class Exit {
   }
 }
 
-// Runs `module` on `bytes` as MORVAX.TOP, with `environment` ("NAME=value"
-// strings); returns what it wrote to standard output and standard error,
-// as bytes, and its exit status.
-export function runProgram(module, bytes, environment) {
-  const written = { 1: [], 2: [] };
+// The calls gremsel.wasm imports, answered for `bytes` as MORVAX.TOP and
+// `environment` ("NAME=value" strings), over the memory that `memoryOf()`
+// gives once the program has one; what it writes to standard output and
+// standard error is pushed, as bytes, to written[1] and written[2].
+export function systemCalls(memoryOf, bytes, environment, written) {
   // Each open of the file has its own offset; standard output and error
   // have none.
   const open = new Map();
   let nextFd = FOLDER_FD + 1;
-  let memory;
-  const view = () => new DataView(memory.buffer);
-  const memoryBytes = (at, length) => new Uint8Array(memory.buffer, at, length);
+  const view = () => new DataView(memoryOf().buffer);
+  const memoryBytes = (at, length) => new Uint8Array(memoryOf().buffer, at, length);
   const text = (at, length) => new TextDecoder().decode(memoryBytes(at, length));
   const encodedEnvironment = environment.map((entry) => new TextEncoder().encode(`${entry}\0`));
 
@@ -70,7 +69,7 @@ export function runProgram(module, bytes, environment) {
     return total;
   };
 
-  const calls = {
+  return {
     environ_sizes_get(countAt, sizeAt) {
       view().setUint32(countAt, encodedEnvironment.length, true);
       view().setUint32(
@@ -206,7 +205,6 @@ export function runProgram(module, bytes, environment) {
       view().setBigUint64(newAt, BigInt(moved), true);
       return SUCCESS;
     },
-    // The folder lists its one file, then ends.
     // The folder lists its one file from the first cookie, and then ends.
     fd_readdir(fd, at, length, cookie, usedAt) {
       if (typeOf(fd) !== FILETYPE_DIRECTORY) {
@@ -248,6 +246,15 @@ export function runProgram(module, bytes, environment) {
       throw new Exit(status);
     },
   };
+}
+
+// Runs `module` on `bytes` as MORVAX.TOP, with `environment` ("NAME=value"
+// strings); returns what it wrote to standard output and standard error,
+// as bytes, and its exit status.
+export function runProgram(module, bytes, environment) {
+  const written = { 1: [], 2: [] };
+  let memory;
+  const calls = systemCalls(() => memory, bytes, environment, written);
 
   const instance = new WebAssembly.Instance(module, { wasi_snapshot_preview1: calls });
   memory = instance.exports.memory;
