@@ -152,6 +152,20 @@ void check_pauses(const fs::path &work, const pause_bounds &bounds)
 
 } // namespace
 
+namespace {
+
+// The fault's name the target's tool is told: the one a test spells, else
+// the case's, when the tool makes it; none otherwise.
+std::string told_fault(const e2e_case &c, const char *spelt_fault)
+{
+    if (spelt_fault != nullptr) {
+        return spelt_fault;
+    }
+    return tool_makes_fault(c) ? fault_name(c.meets) : "";
+}
+
+} // namespace
+
 // Standard input is empty, and nothing of the test's own streams leaks in.
 [[noreturn]] void exec_program(const fs::path &work, const fs::path &out_file,
                                const fs::path &err_file, int terminal_fd, const e2e_case &c,
@@ -172,11 +186,7 @@ void check_pauses(const fs::path &work, const pause_bounds &bounds)
     const variable told[] = {
         {"LC_ALL", c.locale, true},
         {"LOCPATH", needs(c, ability::made_locale) ? locales_of(work).string() : "", true},
-        {"GREMSEL_TEST_FAULT",
-         spelt_fault != nullptr ? spelt_fault
-         : tool_makes_fault(c)  ? fault_name(c.meets)
-                                : "",
-         false},
+        {"GREMSEL_TEST_FAULT", told_fault(c, spelt_fault), false},
         {"GREMSEL_TEST_START", c.start, false},
         {"GREMSEL_TEST_INPUT", c.start.empty() ? "" : c.typing, false},
         {"LD_PRELOAD", posix_interposed ? program().interposer : "", true},
