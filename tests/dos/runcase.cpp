@@ -22,8 +22,12 @@
 //   LATE    the first read of the file the program opened delivers half of
 //           what it asks for, and the next one fails with an error
 //   CLOSED  standard output is closed when the program starts
-// The first four come from a handler on int 21h that RUNCASE puts in front of
-// DOS for the program's run only.
+// The others come from a handler on int 21h that RUNCASE puts in front of
+// DOS for the program's run only. The handler also watches every run: a
+// write to standard output while the file the program opened is still open
+// adds "RUNCASE: standard output written while the score file is open" to
+// STDERR.TXT, which fails the case, since the program closes the file
+// before it writes.
 #include <cstddef>
 #include <cstdint>
 
@@ -144,6 +148,7 @@ asm(R"(
     .data
     .globl fault_function, fault_handle, fault_answer, fault_carry
     .globl fault_halves, fault_tracks_open, fault_count, fault_passes, dos_vector
+    .globl watched_handle, watched_open, written_while_open
 fault_function:    .word 0
 fault_handle:      .word 0
 fault_answer:      .word 0
@@ -153,14 +158,31 @@ fault_tracks_open: .word 0
 fault_count:       .word 0
 fault_passes:      .word 0
 dos_vector:        .word 0, 0
+watched_handle:    .word 0xFFFF
+watched_open:      .word 0
+written_while_open: .word 0
     .text
     .code16
     .globl fault_handler
 fault_handler:
-    cmpb %cs:fault_function, %ah
-    je .Lfault_matching_function
     cmpb $0x3D, %ah
     je .Lfault_open
+    cmpb $0x3E, %ah
+    jne .Lfault_not_close
+    cmpw %cs:watched_handle, %bx
+    jne .Lfault_not_close
+    movw $0, %cs:watched_open
+.Lfault_not_close:
+    cmpb $0x40, %ah
+    jne .Lfault_not_written
+    cmpw $1, %bx
+    jne .Lfault_not_written
+    cmpw $0, %cs:watched_open
+    je .Lfault_not_written
+    movw $1, %cs:written_while_open
+.Lfault_not_written:
+    cmpb %cs:fault_function, %ah
+    je .Lfault_matching_function
 .Lfault_chain:
     ljmpw *%cs:dos_vector
 .Lfault_matching_function:
@@ -189,11 +211,13 @@ fault_handler:
     jne .Lfault_set_carry
     jmp .Lfault_clear_carry
 .Lfault_open:
-    cmpw $0, %cs:fault_tracks_open
-    je .Lfault_chain
     pushfw
     lcallw *%cs:dos_vector
     jc .Lfault_set_carry
+    movw %ax, %cs:watched_handle
+    movw $1, %cs:watched_open
+    cmpw $0, %cs:fault_tracks_open
+    je .Lfault_clear_carry
     movw %ax, %cs:fault_handle
 .Lfault_clear_carry:
     pushw %bp
@@ -212,15 +236,18 @@ fault_handler:
 
 extern "C" {
 void fault_handler();
-extern std::uint16_t fault_function;    // AH of the call to fail
-extern std::uint16_t fault_handle;      // and BX
-extern std::uint16_t fault_answer;      // AX it answers with
-extern std::uint16_t fault_carry;       // nonzero: it answers with the carry set
-extern std::uint16_t fault_halves;      // nonzero: it passes the call on with CX halved
-extern std::uint16_t fault_tracks_open; // nonzero: BX is the handle the program opens
-extern std::uint16_t fault_count;       // nonzero: only a call with this CX
-extern std::uint16_t fault_passes;      // calls passed on with CX halved before the first failed
-extern std::uint16_t dos_vector[2];     // DOS's own handler: offset, segment
+extern std::uint16_t fault_function;     // AH of the call to fail
+extern std::uint16_t fault_handle;       // and BX
+extern std::uint16_t fault_answer;       // AX it answers with
+extern std::uint16_t fault_carry;        // nonzero: it answers with the carry set
+extern std::uint16_t fault_halves;       // nonzero: it passes the call on with CX halved
+extern std::uint16_t fault_tracks_open;  // nonzero: BX is the handle the program opens
+extern std::uint16_t fault_count;        // nonzero: only a call with this CX
+extern std::uint16_t fault_passes;       // calls passed on with CX halved before the first failed
+extern std::uint16_t dos_vector[2];      // DOS's own handler: offset, segment
+extern std::uint16_t watched_handle;     // the handle of the file the program opened
+extern std::uint16_t watched_open;       // nonzero: that file is open
+extern std::uint16_t written_while_open; // nonzero: standard output was written meanwhile
 }
 
 namespace {
@@ -273,6 +300,11 @@ constexpr fault FAULTS[] = {
     {"LATE", READ_FILE, NO_HANDLE, ACCESS_DENIED, true, false, true, 0, 1},
 };
 constexpr char CLOSED_FAULT[] = "CLOSED";
+// A run that meets no fault: no call has this function, AH FFh, which DOS
+// does not define.
+constexpr fault NO_FAULT = {"", 0xFF, NO_HANDLE, 0, false, false, false, 0, 0};
+constexpr char WRITTEN_WHILE_OPEN[] =
+    "RUNCASE: standard output written while the score file is open\n";
 
 // The colour text screen, 80 columns of character and attribute bytes.
 constexpr std::uint16_t TEXT_SCREEN_SEGMENT = 0xB800;
@@ -621,18 +653,18 @@ int main()
         write_status(NOT_RUN);
         return 0;
     }
-    const fault *injected = nullptr;
+    const fault *injected = &NO_FAULT;
     for (const fault &f : FAULTS) {
         if (fault_name != nullptr && is_option(fault_name, f.name)) {
             injected = &f;
         }
     }
-    if (injected != nullptr) {
-        install_fault(*injected);
-    }
+    install_fault(*injected);
     const unsigned status = run_program();
-    if (injected != nullptr) {
-        remove_fault();
+    remove_fault();
+    // After the program's own messages, on the file they went to.
+    if (written_while_open != 0) {
+        (void)write_text(STDERR_HANDLE, WRITTEN_WHILE_OPEN, sizeof WRITTEN_WHILE_OPEN - 1);
     }
     if (on_screen) {
         save_screen(stdout_path);
