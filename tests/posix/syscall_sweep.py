@@ -1,7 +1,6 @@
 #!/usr/bin/env python3
 """Fails each system call the program makes once it first looks at its
-score file, in turn, with each error that call can give, through strace's
-fault injection, and judges every run by one rule: the whole listing and
+score file, in turn, with each error that call can give, and judges every run by one rule: the whole listing and
 status 0; or a prefix of it, one of the program's three messages (none
 only when the write of the message is what failed) and status 1. Never a
 signal, a hang, or a changed score file. It does so for the file under its
@@ -9,13 +8,15 @@ exact name and under a lower-case one, with standard output a pipe and a
 file.
 
     syscall_sweep.py PROGRAM SAMPLE LISTING
+    syscall_sweep.py --wasi NODE RUNNER PROGRAM SAMPLE LISTING
 
-PROGRAM is a Linux program of this machine's; SAMPLE a score file, and
-LISTING what the program lists of it. Needs Debian's strace.
+PROGRAM is a Linux program of this machine's, whose calls strace's fault
+injection fails (Debian's strace); or, with --wasi, gremsel.wasm, whose
+WASI calls RUNNER (tests/wasi/run.mjs) fails, under the Node.js NODE. SAMPLE is a
+score file, and LISTING what the program lists of it.
 """
 
 import os
-import shutil
 import subprocess
 import sys
 import tempfile
@@ -40,22 +41,37 @@ ERRORS = {
     "lseek": "EBADF EINVAL EOVERFLOW ESPIPE",
 }
 ANY_CALL = "EINTR EIO ENOMEM"
+# The same for the WASI calls, by their errno numbers.
+WASI_ERRNO = {
+    "EACCES": 2, "EAGAIN": 6, "EBADF": 8, "EDQUOT": 19, "EFBIG": 22, "EINTR": 27,
+    "EINVAL": 28, "EIO": 29, "EISDIR": 31, "ELOOP": 32, "EMFILE": 33, "ENAMETOOLONG": 37,
+    "ENFILE": 41, "ENOENT": 44, "ENOMEM": 48, "ENOSPC": 51, "ENOTDIR": 54, "ENXIO": 60,
+    "EOVERFLOW": 61, "EPERM": 63, "EPIPE": 64, "ESPIPE": 70, "ENOTCAPABLE": 76,
+}
+WASI_ERRORS = {
+    "path_filestat_get": "EACCES EBADF EIO ELOOP ENAMETOOLONG ENOENT ENOMEM ENOTDIR EOVERFLOW ENOTCAPABLE",
+    "path_open": "EACCES EAGAIN EINTR EISDIR ELOOP EMFILE ENFILE ENOENT ENOMEM ENOTDIR ENXIO EPERM ENOTCAPABLE",
+    "fd_fdstat_get": "EBADF ENOTCAPABLE",
+    "fd_fdstat_set_flags": "EACCES EBADF EINVAL EPERM ENOTCAPABLE",
+    "fd_filestat_get": "EBADF EIO ENOMEM EOVERFLOW ENOTCAPABLE",
+    "fd_readdir": "EBADF EINVAL EIO ENOENT ENOTDIR ENOTCAPABLE",
+    "fd_read": "EAGAIN EBADF EINTR EINVAL EIO EISDIR ENOTCAPABLE",
+    "fd_seek": "EBADF EINVAL EOVERFLOW ESPIPE ENOTCAPABLE",
+    "fd_close": "EBADF EDQUOT EINTR EIO ENOSPC",
+    "fd_write": "EAGAIN EBADF EDQUOT EFBIG EINTR EINVAL EIO ENOSPC EPERM EPIPE ENOTCAPABLE",
+}
 # brk answers with the break, never with an error; the end is no call to fail.
 NEVER_FAILED = {"brk", "exit_group", "exit"}
 LIMIT_SECONDS = 10
 
 
-def trace(program, folder, stdout, injection=None):
-    """Runs the program in `folder` under strace; its status, standard
-    output, standard error, and the calls it made, a line each."""
-    log = os.path.join(folder, "..", "trace")
-    command = ["strace", "-qq", "-o", log]
-    if injection:
-        command += ["-e", "inject=" + injection]
+def run(command, folder, stdout, env=None):
+    """Runs `command` in `folder`; its status, standard output and error."""
     with open(os.path.join(folder, "..", "out"), "w+b") as out_file:
-        run = subprocess.run(
-            command + [program],
+        done = subprocess.run(
+            command,
             cwd=folder,
+            env=env,
             stdin=subprocess.DEVNULL,
             stdout=out_file if stdout == "file" else subprocess.PIPE,
             stderr=subprocess.PIPE,
@@ -63,50 +79,112 @@ def trace(program, folder, stdout, injection=None):
             check=False,
         )
         out_file.seek(0)
-        out = out_file.read() if stdout == "file" else run.stdout
-    with open(log, encoding="utf-8", errors="replace") as calls:
-        return run.returncode, out, run.stderr, calls.read().splitlines()
+        return done.returncode, out_file.read() if stdout == "file" else done.stdout, done.stderr
 
 
-def call_name(line):
-    return line.split("(", 1)[0]
+def read_lines(path):
+    with open(path, encoding="utf-8", errors="replace") as lines:
+        return lines.read().splitlines()
 
 
-def looks_at_score_file(line):
-    return "MORVAX.TOP" in line.upper() or call_name(line) == "getdents64"
+class Strace:
+    """A Linux program's system calls, through strace."""
+
+    errors = ERRORS
+
+    def __init__(self, program):
+        self.program = program
+
+    def trace(self, folder, stdout, failing=None):
+        """The run's status, standard output and error, and the calls it
+        made, a line each; `failing` is (the call, its count so far, the
+        error) of the call to fail."""
+        log = os.path.join(folder, "..", "trace")
+        command = ["strace", "-qq", "-o", log]
+        if failing:
+            call, count, error = failing[1:]
+            command += ["-e", f"inject={call}:error={error}:when={count}"]
+        return (*run(command + [self.program], folder, stdout), read_lines(log))
+
+    @staticmethod
+    def name_of(line):
+        return line.split("(", 1)[0]
+
+    def looks_at_score_file(self, line):
+        return "MORVAX.TOP" in line.upper() or self.name_of(line) == "getdents64"
+
+    @staticmethod
+    def writes_message(line):
+        return line.startswith("write(2,")
 
 
-def sweep(program, sample, listing, name, stdout):
-    """The runs of one setup; returns the faults found, a line each."""
+class Wasi:
+    """gremsel.wasm's WASI calls, through the WASI runner."""
+
+    errors = WASI_ERRORS
+
+    def __init__(self, node, runner, program):
+        self.node = node
+        self.runner = runner
+        self.program = program
+
+    def trace(self, folder, stdout, failing=None):
+        log = os.path.join(folder, "..", "calls")
+        env = dict(os.environ, GREMSEL_TEST_CALLS=log)
+        if failing:
+            env["GREMSEL_TEST_FAIL_CALL"] = f"{failing[0] + 1}:{WASI_ERRNO[failing[3]]}"
+        command = [self.node, "--no-warnings", self.runner, self.program]
+        return (*run(command, folder, stdout, env), read_lines(log))
+
+    @staticmethod
+    def name_of(line):
+        return line.split("(", 1)[0]
+
+    def looks_at_score_file(self, line):
+        return self.name_of(line).startswith("path_") or self.name_of(line) == "fd_readdir"
+
+    @staticmethod
+    def writes_message(line):
+        return line.startswith("fd_write(2")
+
+
+def sweep(tracer, sample, listing, name, stdout):
+    """The runs of one setup: how many, and the faults found, a line each."""
     faults = []
     runs = 0
+    with open(sample, "rb") as sample_file:
+        sample_bytes = sample_file.read()
     with tempfile.TemporaryDirectory(prefix="gremsel-sweep-") as base:
         folder = os.path.join(base, "work")
         os.mkdir(folder)
         path = os.path.join(folder, name)
-        shutil.copyfile(sample, path)
+        with open(path, "wb") as made:
+            made.write(sample_bytes)
         os.utime(path, (946684800, 946684800))
         before = os.stat(path).st_mtime_ns
-        status, out, err, calls = trace(program, folder, stdout)
+        status, out, err, calls = tracer.trace(folder, stdout)
         if (status, out, err) != (0, listing, b""):
             return 0, [f"{name}, {stdout}: the plain run gave {status}, {out!r}, {err!r}"]
-        first = next(i for i, line in enumerate(calls) if looks_at_score_file(line))
+        first = next(i for i, line in enumerate(calls) if tracer.looks_at_score_file(line))
         seen = {}
         for at, line in enumerate(calls):
-            call = call_name(line)
+            call = tracer.name_of(line)
             seen[call] = seen.get(call, 0) + 1
             if at < first or call in NEVER_FAILED:
                 continue
-            for error in ERRORS.get(call, ANY_CALL).split():
-                injection = f"{call}:error={error}:when={seen[call]}"
+            for error in tracer.errors.get(call, ANY_CALL).split():
+                failing = (at, call, seen[call], error)
+                what = f"{name}, {stdout}, {call} #{seen[call]} failing with {error}"
                 runs += 1
                 try:
-                    status, out, err, made = trace(program, folder, stdout, injection)
+                    status, out, err, made = tracer.trace(folder, stdout, failing)
                 except subprocess.TimeoutExpired:
-                    faults.append(f"{name}, {stdout}, {injection}: hung")
+                    faults.append(f"{what}: hung")
                     continue
                 failed = [each for each in made if each.endswith("(INJECTED)")]
-                message_lost = bool(failed) and failed[0].startswith("write(2,")
+                if len(failed) != 1:
+                    faults.append(f"{what}: {len(failed)} calls failed, not one")
+                message_lost = bool(failed) and tracer.writes_message(failed[0])
                 whole = status == 0 and out == listing and err == b""
                 cut = (
                     status == 1
@@ -114,24 +192,31 @@ def sweep(program, sample, listing, name, stdout):
                     and (err in MESSAGES or (err == b"" and message_lost))
                 )
                 if not (whole or cut):
-                    faults.append(f"{name}, {stdout}, {injection}: {status}, {out!r}, {err!r}")
+                    faults.append(f"{what}: {status}, {out!r}, {err!r}")
                 with open(path, "rb") as now:
-                    if now.read() != open(sample, "rb").read() or os.stat(path).st_mtime_ns != before:
-                        faults.append(f"{name}, {stdout}, {injection}: the score file changed")
+                    if now.read() != sample_bytes or os.stat(path).st_mtime_ns != before:
+                        faults.append(f"{what}: the score file changed")
                 if sorted(os.listdir(folder)) != [name]:
-                    faults.append(f"{name}, {stdout}, {injection}: an entry was made or removed")
+                    faults.append(f"{what}: an entry was made or removed")
     return runs, faults
 
 
 def main():
-    program, sample, listing_path = sys.argv[1:4]
+    arguments = sys.argv[1:]
+    if arguments[0] == "--wasi":
+        tracer = Wasi(arguments[1], os.path.abspath(arguments[2]), os.path.abspath(arguments[3]))
+        arguments = arguments[4:]
+    else:
+        tracer = Strace(os.path.abspath(arguments[0]))
+        arguments = arguments[1:]
+    sample, listing_path = arguments
     with open(listing_path, "rb") as listing_file:
         listing = listing_file.read()
     total = 0
     faults = []
     for name in ["MORVAX.TOP", "morvax.top"]:
         for stdout in ["pipe", "file"]:
-            runs, found = sweep(os.path.abspath(program), sample, listing, name, stdout)
+            runs, found = sweep(tracer, sample, listing, name, stdout)
             print(f"{name}, standard output a {stdout}: {runs} calls failed")
             total += runs
             faults += found

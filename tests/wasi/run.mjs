@@ -6,6 +6,7 @@
 // late-read-error delivers half of the first such read and fails the next,
 // close-io-error and close-no-space fail the close of standard output, once
 // it is closed (EIO, ENOSPC).
+import { writeFileSync } from "node:fs";
 import { readFile } from "node:fs/promises";
 import { WASI } from "node:wasi";
 
@@ -15,7 +16,12 @@ const ERRNO_NOSPC = 51;
 const STDOUT = 1;
 
 const [program, ...args] = process.argv.slice(2);
-const { GREMSEL_TEST_FAULT: fault = "", ...env } = process.env;
+const {
+  GREMSEL_TEST_FAULT: fault = "",
+  GREMSEL_TEST_CALLS: callLog = "",
+  GREMSEL_TEST_FAIL_CALL: failCall = "",
+  ...env
+} = process.env;
 
 // The faults that the wasi column of tests/fixture/faults.txt gives this
 // host: one it does not find there, it refuses before the program runs.
@@ -102,6 +108,32 @@ if (fault === "read-error" || fault === "late-read-error") {
     view.setUint32(iovs + 4, Math.max(1, Math.floor(view.getUint32(iovs + 4, true) / 2)), true);
     return read(fd, iovs, 1, nread);
   };
+}
+
+// GREMSEL_TEST_CALLS names a file to which each WASI call the program
+// makes is written, a line each, as its name and its first argument;
+// GREMSEL_TEST_FAIL_CALL=N:ERRNO fails the N-th of them (from 1), whatever
+// it is, with that WASI errno, and marks it "(INJECTED)" there, as strace
+// does: for the sweep of failing calls (tests/posix/syscall_sweep.py).
+if (callLog !== "" || failCall !== "") {
+  const [failAt, failErrno] = failCall === "" ? [0, 0] : failCall.split(":").map(Number);
+  const made = [];
+  for (const name of Object.keys(calls).filter((each) => each !== "proc_exit")) {
+    const passOn = calls[name];
+    calls[name] = (...callArgs) => {
+      made.push(`${name}(${callArgs[0]}`);
+      if (made.length !== failAt) {
+        return passOn(...callArgs);
+      }
+      made[made.length - 1] += " (INJECTED)";
+      return failErrno;
+    };
+  }
+  process.on("exit", () => {
+    if (callLog !== "") {
+      writeFileSync(callLog, made.map((line) => `${line}\n`).join(""));
+    }
+  });
 }
 
 const module = await WebAssembly.compile(await readFile(program));
