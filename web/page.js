@@ -414,10 +414,11 @@ function showOthers(found) {
   }
 }
 
-// Lists `file`, a File or the promise of one; `found`, for a file found in
-// what was dropped, has its path there and the words that name the place.
-// `mine` is the pick's or drop's turn. Says whether it showed anything.
-async function list(file, found = null, mine = ++latest) {
+// Lists `file`, a File or the promise of one, named `name`; `found`, for a
+// file found in what was dropped, has its path there and the words that
+// name the place. `mine` is the pick's or drop's turn. Says whether it
+// showed anything.
+async function list(file, found = null, mine = ++latest, name = file.name) {
   clear();
   let opened = null;
   let bytes = null;
@@ -434,7 +435,7 @@ async function list(file, found = null, mine = ++latest) {
     return false;
   }
   const outcome = judge(opened, bytes, error);
-  showPicked(found ? found.words.found : words.picked, found ? found.path : opened.name);
+  showPicked(found ? found.words.found : words.picked, found ? found.path : (opened?.name ?? name));
   if (found) {
     found.shown = true;
     showOthers(found);
@@ -443,7 +444,16 @@ async function list(file, found = null, mine = ++latest) {
     say(words[outcome]);
     return true;
   }
-  const { out, err, status } = runProgram(module, bytes, ENVIRONMENT);
+  let ran;
+  try {
+    ran = runProgram(module, bytes, ENVIRONMENT);
+  } catch {
+    // A browser short of memory may refuse the program a run; another
+    // pick may get one.
+    say(words.unreadable);
+    return true;
+  }
+  const { out, err, status } = ran;
   const listed = text(out);
   if (outcome === "scores") {
     said.textContent = words.scores(count(new DataView(bytes.buffer).getInt16(0, true)))[0];
@@ -676,9 +686,13 @@ function take(items) {
     clear();
     droppedChild(items[0]).then((folder) => search(folder, FOLDER_WORDS, mine));
   } else {
-    list(items[0].file ?? droppedChild(items[0]).then((child) => child.file())).then(
-      (shown) => shown && markEnd(),
-    );
+    const [only] = items;
+    list(
+      only.file ?? droppedChild(only).then((child) => child.file()),
+      null,
+      ++latest,
+      only.file?.name ?? only.entry?.name,
+    ).then((shown) => shown && markEnd());
   }
 }
 

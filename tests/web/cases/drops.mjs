@@ -628,6 +628,27 @@ export function inChromium() {
       assert.deepEqual(await engine.evaluate(shown), [true, true]);
     });
 
+    test("a dropped file that the browser gives only as an entry, and then cannot find, is gone", async () => {
+      await engine.open();
+      await engine.evaluate(() => {
+        DataTransferItem.prototype.getAsFile = () => null;
+        DataTransferItem.prototype.getAsFileSystemHandle = undefined;
+        DataTransferItem.prototype.webkitGetAsEntry = () => ({
+          isFile: true,
+          isDirectory: false,
+          name: "MORVAX.TOP",
+          file: (_got, failed) => failed(new DOMException("gone", "NotFoundError")),
+        });
+      });
+      const ends = await engine.evaluate(countEnds);
+      assert.equal(await dropOn(engine, "main", table([[1, 1, "x"]])), true);
+      await engine.waitFor(pickEnded, ends);
+      const shown = await engine.evaluate(readPage);
+      assert.equal(shown.note, SPOKEN.en.outcomes.gone);
+      assert.equal(shown.picked, "Chosen file: MORVAX.TOP");
+      assert.deepEqual([shown.listing, shown.status], ["", null]);
+    });
+
     test("a file dropped beside the drop zone is listed, and the page stays", async () => {
       await engine.open();
       assert.equal(await dropOn(engine, "h1", table([[5, 6, "naast"]])), true);

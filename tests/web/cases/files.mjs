@@ -46,6 +46,24 @@ export function inEveryEngine(engine) {
     }
   });
 
+  // A browser short of memory may refuse the program its instance.
+  test("a run the browser refuses says the file could not be read, and the next pick lists", async () => {
+    await engine.open();
+    await engine.evaluate(() => {
+      const real = WebAssembly.Instance;
+      WebAssembly.Instance = function () {
+        WebAssembly.Instance = real;
+        throw new RangeError("Out of memory");
+      };
+    });
+    const refused = await pick(engine, join(EXAMPLES, "MORVAX.TOP"));
+    assert.equal(refused.note, SPOKEN.en.outcomes.unreadable);
+    assert.equal(refused.picked, "Chosen file: MORVAX.TOP");
+    assert.deepEqual([refused.listing, refused.status], ["", null]);
+    const listed = await pick(engine, join(EXAMPLES, "MORVAX.TOP"));
+    assert.deepEqual([listed.listing, listed.status, listed.note], [SAMPLE_LISTING(), "0", null]);
+  });
+
   test("names show as the PC drew them, control bytes as its glyphs", async () => {
     await engine.open();
     const shown = await pick(engine, scoreFile("pc-names.top", PC_NAMES));
