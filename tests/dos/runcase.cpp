@@ -2,7 +2,7 @@
 // whose shell can neither redirect standard error nor hand an exit code to
 // the host:
 //
-//   RUNCASE [/S] [/F:FAULT] OUTDIR PROGRAM [ARGUMENTS]
+//   RUNCASE [/S] [/F:FAULT] [/E:N:CODE] OUTDIR PROGRAM [ARGUMENTS]
 //
 // Standard output goes to OUTDIR\STDOUT.TXT, standard error to
 // OUTDIR\STDERR.TXT, and the program's exit code, in decimal, to
@@ -22,6 +22,13 @@
 //   LATE    the first read of the file the program opened delivers half of
 //           what it asks for, and the next one fails with an error
 //   CLOSED  standard output is closed when the program starts
+// /E: fails the N-th int 21h call of the program's, counted from its first
+// open of a file, whatever the call is, with the DOS error CODE (decimal),
+// for the sweep of failing calls (tests/posix/syscall_sweep.py); its end
+// (4Ch) is never failed. Each call from that open on goes to
+// OUTDIR\CALLS.TXT, a line each, as its AH and BL in hex, and the one
+// failed marked "(INJECTED)".
+//
 // The others come from a handler on int 21h that RUNCASE puts in front of
 // DOS for the program's run only. The handler also watches every run: a
 // write to standard output while the file the program opened is still open
@@ -149,6 +156,7 @@ asm(R"(
     .globl fault_function, fault_handle, fault_answer, fault_carry
     .globl fault_halves, fault_tracks_open, fault_count, fault_passes, dos_vector
     .globl watched_handle, watched_open, written_while_open
+    .globl sweep_counting, sweep_calls, sweep_fail_at, sweep_error, sweep_log
 fault_function:    .word 0
 fault_handle:      .word 0
 fault_answer:      .word 0
@@ -161,12 +169,15 @@ dos_vector:        .word 0, 0
 watched_handle:    .word 0xFFFF
 watched_open:      .word 0
 written_while_open: .word 0
+sweep_counting:    .word 0
+sweep_calls:       .word 0
+sweep_fail_at:     .word 0
+sweep_error:       .word 0
+sweep_log:         .space 2 * 64
     .text
     .code16
     .globl fault_handler
 fault_handler:
-    cmpb $0x3D, %ah
-    je .Lfault_open
     cmpb $0x3E, %ah
     jne .Lfault_not_close
     cmpw %cs:watched_handle, %bx
@@ -181,6 +192,32 @@ fault_handler:
     je .Lfault_not_written
     movw $1, %cs:written_while_open
 .Lfault_not_written:
+    cmpb $0x3D, %ah
+    jne .Lsweep_count
+    movw $1, %cs:sweep_counting
+.Lsweep_count:
+    cmpw $0, %cs:sweep_counting
+    je .Lsweep_done
+    pushw %si
+    movw %cs:sweep_calls, %si
+    cmpw $64, %si
+    jae .Lsweep_logged
+    shlw %si
+    movb %bl, %cs:sweep_log(%si)
+    movb %ah, %cs:sweep_log+1(%si)
+.Lsweep_logged:
+    incw %cs:sweep_calls
+    movw %cs:sweep_calls, %si
+    cmpw %cs:sweep_fail_at, %si
+    popw %si
+    jne .Lsweep_done
+    cmpb $0x4C, %ah
+    je .Lsweep_done
+    movw %cs:sweep_error, %ax
+    jmp .Lfault_set_carry
+.Lsweep_done:
+    cmpb $0x3D, %ah
+    je .Lfault_open
     cmpb %cs:fault_function, %ah
     je .Lfault_matching_function
 .Lfault_chain:
@@ -248,6 +285,11 @@ extern std::uint16_t dos_vector[2];      // DOS's own handler: offset, segment
 extern std::uint16_t watched_handle;     // the handle of the file the program opened
 extern std::uint16_t watched_open;       // nonzero: that file is open
 extern std::uint16_t written_while_open; // nonzero: standard output was written meanwhile
+extern std::uint16_t sweep_counting;     // nonzero: the program has opened a file
+extern std::uint16_t sweep_calls;        // the calls since, that one among them
+extern std::uint16_t sweep_fail_at;      // nonzero: the call to fail, counted so
+extern std::uint16_t sweep_error;        // the DOS error it fails with
+extern std::uint8_t sweep_log[];         // each call's BL and AH, up to SWEEP_LOG_CALLS
 }
 
 namespace {
@@ -273,6 +315,9 @@ constexpr unsigned DECIMAL_BASE = 10;
 constexpr char CARRIAGE_RETURN = '\r';
 constexpr char SCREEN_OPTION[] = "/S";
 constexpr char FAULT_OPTION[] = "/F:";
+constexpr char SWEEP_OPTION[] = "/E:";
+constexpr unsigned SWEEP_LOG_CALLS = 64;
+constexpr char INJECTED[] = " (INJECTED)";
 
 constexpr unsigned ACCESS_DENIED = 5; // the DOS error a failed call answers with
 constexpr std::uint16_t NO_HANDLE = 0xFFFF;
@@ -332,6 +377,7 @@ struct exec_parameters {
 char stdout_path[PATH_CAPACITY];
 char stderr_path[PATH_CAPACITY];
 char status_path[PATH_CAPACITY];
+char calls_path[PATH_CAPACITY];
 char program_path[PATH_CAPACITY];
 char child_tail[TAIL_CAPACITY];
 exec_parameters parameters;
@@ -466,6 +512,44 @@ bool redirect(unsigned standard, const char *path)
     const bool forced = call_dos(&r);
     close_file(file);
     return forced;
+}
+
+// The decimal number at `text`, and `text` moved past it and one separator.
+unsigned take_decimal(const char *&text)
+{
+    unsigned value = 0;
+    for (; *text >= '0' && *text <= '9'; ++text) {
+        value = value * DECIMAL_BASE + static_cast<unsigned>(*text - '0');
+    }
+    if (*text != '\0') {
+        ++text;
+    }
+    return value;
+}
+
+// The calls of the program's since its first open, as /E: asks.
+void write_calls()
+{
+    static const char HEX_DIGITS[] = "0123456789ABCDEF";
+    constexpr unsigned NIBBLE = 4;
+    constexpr unsigned NIBBLE_MASK = 0xF;
+    const unsigned file = create_file(calls_path);
+    if (file == NO_HANDLE) {
+        return;
+    }
+    const unsigned logged = sweep_calls < SWEEP_LOG_CALLS ? sweep_calls : SWEEP_LOG_CALLS;
+    for (unsigned i = 0; i < logged; ++i) {
+        const unsigned function = sweep_log[2 * i + 1];
+        const unsigned handle = sweep_log[2 * i];
+        const char line[] = {HEX_DIGITS[function >> NIBBLE], HEX_DIGITS[function & NIBBLE_MASK],
+                             ' ', HEX_DIGITS[handle >> NIBBLE], HEX_DIGITS[handle & NIBBLE_MASK]};
+        (void)write_text(file, line, sizeof line);
+        if (i + 1 == sweep_fail_at) {
+            (void)write_text(file, INJECTED, sizeof INJECTED - 1);
+        }
+        (void)write_text(file, "\n", 1);
+    }
+    close_file(file);
 }
 
 void write_status(unsigned code)
@@ -630,11 +714,18 @@ int main()
         fault_name = fault_word;
         tail = take_word(tail, end, directory);
     }
+    const char *sweep = option_value(directory, SWEEP_OPTION);
+    if (sweep != nullptr) {
+        sweep_fail_at = static_cast<std::uint16_t>(take_decimal(sweep));
+        sweep_error = static_cast<std::uint16_t>(take_decimal(sweep));
+        tail = take_word(tail, end, directory);
+    }
     tail = take_word(tail, end, program_path);
     set_child_tail(tail, end);
     join_path(stdout_path, directory, "STDOUT.TXT");
     join_path(stderr_path, directory, "STDERR.TXT");
     join_path(status_path, directory, "STATUS.TXT");
+    join_path(calls_path, directory, "CALLS.TXT");
 
     const bool stdout_closed = fault_name != nullptr && is_option(fault_name, CLOSED_FAULT);
     bool ready = true;
@@ -662,6 +753,9 @@ int main()
     install_fault(*injected);
     const unsigned status = run_program();
     remove_fault();
+    if (sweep != nullptr) {
+        write_calls();
+    }
     // After the program's own messages, on the file they went to.
     if (written_while_open != 0) {
         (void)write_text(STDERR_HANDLE, WRITTEN_WHILE_OPEN, sizeof WRITTEN_WHILE_OPEN - 1);

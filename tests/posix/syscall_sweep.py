@@ -1,22 +1,28 @@
 #!/usr/bin/env python3
 """Fails each system call the program makes once it first looks at its
-score file, in turn, with each error that call can give, and judges every run by one rule: the whole listing and
-status 0; or a prefix of it, one of the program's three messages (none
-only when the write of the message is what failed) and status 1. Never a
-signal, a hang, or a changed score file. It does so for the file under its
-exact name and under a lower-case one, with standard output a pipe and a
-file.
+score file, in turn, with each error that call can give, and judges every
+run by one rule: the whole listing and status 0; or a prefix of it, one of
+the program's three messages (none only when the write of the message is
+what failed) and status 1. Never a signal, a hang, or a changed score
+file. It does so for the file under its exact name and under a lower-case
+one, with standard output a pipe and a file; the runs go side by side,
+each in a folder of its own.
 
     syscall_sweep.py PROGRAM SAMPLE LISTING
-    syscall_sweep.py --wasi NODE RUNNER PROGRAM SAMPLE LISTING
 
-PROGRAM is a Linux program of this machine's, whose calls strace's fault
-injection fails (Debian's strace); or, with --wasi, gremsel.wasm, whose
-WASI calls RUNNER (tests/wasi/run.mjs) fails, under the Node.js NODE. SAMPLE is a
-score file, and LISTING what the program lists of it.
+PROGRAM is this build's Linux program, whose calls strace's fault injection
+fails (Debian's strace). SAMPLE is a score file, and LISTING what the
+program lists of it. As the end-to-end cases do, it takes another program
+from GREMSEL_TEST_EXE and the command it runs under from
+GREMSEL_TEST_LAUNCHER: gremsel.wasm, whose WASI calls the WASI runner
+fails (tests/wasi/launcher), or GREMSEL.COM, whose int 21h calls RUNCASE
+fails under DOSBox (tests/dos/launcher). Any other it skips, with status
+77, as a program it has no way to fail the calls of.
 """
 
+import concurrent.futures
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -60,8 +66,10 @@ WASI_ERRORS = {
     "fd_close": "EBADF EDQUOT EINTR EIO ENOSPC",
     "fd_write": "EAGAIN EBADF EDQUOT EFBIG EINTR EINVAL EIO ENOSPC EPERM EPIPE ENOTCAPABLE",
 }
+# The same for DOS's int 21h functions, by AH in hex, with DOS's error codes.
+DOS_ERRORS = {"3D": "2 3 4 5 12", "3F": "5 6", "3E": "6", "44": "1 5 6", "40": "5 6"}
 # brk answers with the break, never with an error; the end is no call to fail.
-NEVER_FAILED = {"brk", "exit_group", "exit"}
+NEVER_FAILED = {"brk", "exit_group", "exit", "4C"}
 LIMIT_SECONDS = 10
 
 
@@ -91,6 +99,8 @@ class Strace:
     """A Linux program's system calls, through strace."""
 
     errors = ERRORS
+    line_end = b"\n"
+    outputs = ["pipe", "file"]
 
     def __init__(self, program):
         self.program = program
@@ -119,13 +129,14 @@ class Strace:
 
 
 class Wasi:
-    """gremsel.wasm's WASI calls, through the WASI runner."""
+    """gremsel.wasm's WASI calls, through the WASI launcher."""
 
     errors = WASI_ERRORS
+    line_end = b"\n"
+    outputs = ["pipe", "file"]
 
-    def __init__(self, node, runner, program):
-        self.node = node
-        self.runner = runner
+    def __init__(self, launcher, program):
+        self.launcher = launcher
         self.program = program
 
     def trace(self, folder, stdout, failing=None):
@@ -133,8 +144,7 @@ class Wasi:
         env = dict(os.environ, GREMSEL_TEST_CALLS=log)
         if failing:
             env["GREMSEL_TEST_FAIL_CALL"] = f"{failing[0] + 1}:{WASI_ERRNO[failing[3]]}"
-        command = [self.node, "--no-warnings", self.runner, self.program]
-        return (*run(command, folder, stdout, env), read_lines(log))
+        return (*run([self.launcher, self.program], folder, stdout, env), read_lines(log))
 
     @staticmethod
     def name_of(line):
@@ -148,74 +158,149 @@ class Wasi:
         return line.startswith("fd_write(2")
 
 
-def sweep(tracer, sample, listing, name, stdout):
-    """The runs of one setup: how many, and the faults found, a line each."""
+class Dos:
+    """GREMSEL.COM's int 21h calls from its first open on, through RUNCASE:
+    a line each, AH and BL in hex; RUNCASE's own calls follow the program's
+    end (4Ch)."""
+
+    errors = DOS_ERRORS
+    line_end = b"\r\n"
+    # The program's standard output is a file on C: whatever ours is.
+    outputs = ["file"]
+
+    def __init__(self, launcher, program):
+        self.launcher = launcher
+        self.program = program
+
+    def trace(self, folder, stdout, failing=None):
+        log = os.path.join(folder, "..", "calls")
+        env = dict(os.environ, GREMSEL_TEST_CALLS=log)
+        if failing:
+            env["GREMSEL_TEST_FAIL_CALL"] = f"{failing[0] + 1}:{failing[3]}"
+        status, out, err = run([self.launcher, self.program], folder, stdout, env)
+        calls = read_lines(log)
+        ended = next((i for i, line in enumerate(calls) if line.startswith("4C")), len(calls))
+        return status, out, err, calls[: ended + 1]
+
+    @staticmethod
+    def name_of(line):
+        return line.split()[0]
+
+    @staticmethod
+    def looks_at_score_file(_line):
+        return True
+
+    @staticmethod
+    def writes_message(line):
+        return line.startswith("40 02")
+
+
+def make_folder(base, name, sample_bytes):
+    """A folder of its own for one run, holding the score file as `name`."""
+    folder = os.path.join(tempfile.mkdtemp(dir=base), "work")
+    os.mkdir(folder)
+    path = os.path.join(folder, name)
+    with open(path, "wb") as made:
+        made.write(sample_bytes)
+    os.utime(path, (946684800, 946684800))
+    return folder
+
+
+def judge(tracer, listing, sample_bytes, folder, name, stdout, failing):
+    """One run with `failing` failed; the faults it shows, a line each."""
+    call, count, error = failing[1:]
+    what = f"{name}, {stdout}, {call} #{count} failing with {error}"
+    try:
+        status, out, err, made = tracer.trace(folder, stdout, failing)
+    except subprocess.TimeoutExpired:
+        return [f"{what}: hung"]
     faults = []
-    runs = 0
+    failed = [each for each in made if each.endswith("(INJECTED)")]
+    if len(failed) != 1:
+        faults.append(f"{what}: {len(failed)} calls failed, not one")
+    message_lost = bool(failed) and tracer.writes_message(failed[0])
+    messages = [each.replace(b"\n", tracer.line_end) for each in MESSAGES]
+    whole = status == 0 and out == listing and err == b""
+    cut = (
+        status == 1
+        and listing.startswith(out)
+        and (err in messages or (err == b"" and message_lost))
+    )
+    if not (whole or cut):
+        faults.append(f"{what}: {status}, {out!r}, {err!r}")
+    path = os.path.join(folder, name)
+    with open(path, "rb") as now:
+        if now.read() != sample_bytes or os.stat(path).st_mtime_ns != 946684800 * 10**9:
+            faults.append(f"{what}: the score file changed")
+    if sorted(os.listdir(folder)) != [name]:
+        faults.append(f"{what}: an entry was made or removed")
+    return faults
+
+
+def sweep(tracer, sample, listing, name, stdout):
+    """The runs of one setup, side by side: how many, and the faults found."""
     with open(sample, "rb") as sample_file:
         sample_bytes = sample_file.read()
     with tempfile.TemporaryDirectory(prefix="gremsel-sweep-") as base:
-        folder = os.path.join(base, "work")
-        os.mkdir(folder)
-        path = os.path.join(folder, name)
-        with open(path, "wb") as made:
-            made.write(sample_bytes)
-        os.utime(path, (946684800, 946684800))
-        before = os.stat(path).st_mtime_ns
-        status, out, err, calls = tracer.trace(folder, stdout)
+        status, out, err, calls = tracer.trace(make_folder(base, name, sample_bytes), stdout)
         if (status, out, err) != (0, listing, b""):
             return 0, [f"{name}, {stdout}: the plain run gave {status}, {out!r}, {err!r}"]
         first = next(i for i, line in enumerate(calls) if tracer.looks_at_score_file(line))
         seen = {}
+        failings = []
         for at, line in enumerate(calls):
             call = tracer.name_of(line)
             seen[call] = seen.get(call, 0) + 1
-            if at < first or call in NEVER_FAILED:
-                continue
-            for error in tracer.errors.get(call, ANY_CALL).split():
-                failing = (at, call, seen[call], error)
-                what = f"{name}, {stdout}, {call} #{seen[call]} failing with {error}"
-                runs += 1
-                try:
-                    status, out, err, made = tracer.trace(folder, stdout, failing)
-                except subprocess.TimeoutExpired:
-                    faults.append(f"{what}: hung")
-                    continue
-                failed = [each for each in made if each.endswith("(INJECTED)")]
-                if len(failed) != 1:
-                    faults.append(f"{what}: {len(failed)} calls failed, not one")
-                message_lost = bool(failed) and tracer.writes_message(failed[0])
-                whole = status == 0 and out == listing and err == b""
-                cut = (
-                    status == 1
-                    and listing.startswith(out)
-                    and (err in MESSAGES or (err == b"" and message_lost))
-                )
-                if not (whole or cut):
-                    faults.append(f"{what}: {status}, {out!r}, {err!r}")
-                with open(path, "rb") as now:
-                    if now.read() != sample_bytes or os.stat(path).st_mtime_ns != before:
-                        faults.append(f"{what}: the score file changed")
-                if sorted(os.listdir(folder)) != [name]:
-                    faults.append(f"{what}: an entry was made or removed")
-    return runs, faults
+            if at >= first and call not in NEVER_FAILED:
+                for error in tracer.errors.get(call, ANY_CALL).split():
+                    failings.append((at, call, seen[call], error))
+        with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 1) as runs:
+            found = runs.map(
+                lambda failing: judge(
+                    tracer,
+                    listing,
+                    sample_bytes,
+                    make_folder(base, name, sample_bytes),
+                    name,
+                    stdout,
+                    failing,
+                ),
+                failings,
+            )
+            return len(failings), [fault for faults in found for fault in faults]
+
+
+# The status that tells CTest the test was skipped.
+SKIPPED = 77
+
+
+def tracer_of(own_program):
+    """How the calls of the program under test are failed, or None."""
+    program = os.environ.get("GREMSEL_TEST_EXE", "")
+    launcher = os.environ.get("GREMSEL_TEST_LAUNCHER", "")
+    if program.lower().endswith(".com") and launcher:
+        return Dos(os.path.abspath(launcher), os.path.abspath(program))
+    if program.lower().endswith(".wasm") and launcher:
+        return Wasi(os.path.abspath(launcher), os.path.abspath(program))
+    if program == "" and launcher == "" and shutil.which("strace"):
+        return Strace(os.path.abspath(own_program))
+    return None
 
 
 def main():
-    arguments = sys.argv[1:]
-    if arguments[0] == "--wasi":
-        tracer = Wasi(arguments[1], os.path.abspath(arguments[2]), os.path.abspath(arguments[3]))
-        arguments = arguments[4:]
-    else:
-        tracer = Strace(os.path.abspath(arguments[0]))
-        arguments = arguments[1:]
-    sample, listing_path = arguments
+    own_program, sample, listing_path = sys.argv[1:4]
+    tracer = tracer_of(own_program)
+    if tracer is None:
+        print("no way here to fail the calls of this program: strace fails this build's own, "
+              "run as it is (Debian: strace), and the launchers those of gremsel.wasm and "
+              "GREMSEL.COM")
+        return SKIPPED
     with open(listing_path, "rb") as listing_file:
-        listing = listing_file.read()
+        listing = listing_file.read().replace(b"\n", tracer.line_end)
     total = 0
     faults = []
     for name in ["MORVAX.TOP", "morvax.top"]:
-        for stdout in ["pipe", "file"]:
+        for stdout in tracer.outputs:
             runs, found = sweep(tracer, sample, listing, name, stdout)
             print(f"{name}, standard output a {stdout}: {runs} calls failed")
             total += runs
