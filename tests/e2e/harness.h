@@ -26,7 +26,7 @@ struct program_under_test {
     bool crlf;
     // tests/posix/interposer.cpp, built for this machine: preloaded into a
     // program of this machine's, it holds every run to closing the score
-    // file before writing, and makes the faults of closing standard output.
+    // file before writing, and makes the faults of a lease on it.
     // This build's own by default, and for another program only when named.
     std::string interposer;
     // tests/posix/signal_thread_hold.cpp, built for this machine: the
@@ -50,7 +50,12 @@ enum class harness_way {
     output_hung_up,     // standard output is a terminal that has hung up
     output_closed,      // standard output is closed at the start
     score_file_failing, // MORVAX.TOP is /proc/self/mem, whose read at 0 fails
+    close_eio,          // strace fails the close of standard output with EIO
+    close_enospc,       // and with ENOSPC
 };
+
+// Where the harness finds strace, which fails a call of the program's.
+inline constexpr char STRACE[] = "/usr/bin/strace";
 
 // How the harness makes the case's fault; nothing when the case meets none
 // or the target's own tool makes it.

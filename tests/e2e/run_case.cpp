@@ -231,6 +231,16 @@ std::string told_fault(const e2e_case &c, const char *spelt_fault)
         close(STDIN_FILENO);
     }
     std::vector<std::string> words;
+    if (harness_fault == harness_way::close_eio || harness_fault == harness_way::close_enospc) {
+        // Only standard output's close: the calls on its file alone are
+        // traced, and so failed.
+        const char *error = harness_fault == harness_way::close_eio ? "EIO" : "ENOSPC";
+        words = {STRACE, "-qq",
+                 "-o",   "/dev/null",
+                 "-P",   out_file.string(),
+                 "-e",   "trace=close",
+                 "-e",   std::string("inject=close:error=") + error};
+    }
     if (!program().launcher.empty()) {
         words.push_back(program().launcher);
     }

@@ -163,6 +163,10 @@ constexpr harness_fault_row HARNESS_FAULTS[] = {
     {fault::stdout_closed, harness_way::output_closed,      nullptr, nullptr},
     {fault::read_error,    harness_way::score_file_failing, "/proc/self/mem",
      "no /proc/self/mem to fail a read with"},
+    {fault::close_io_error, harness_way::close_eio,         STRACE,
+     "no strace to fail the close of standard output with (Debian: strace)"},
+    {fault::close_no_space, harness_way::close_enospc,      STRACE,
+     "no strace to fail the close of standard output with (Debian: strace)"},
 };
 // clang-format on
 
@@ -273,6 +277,9 @@ const char *reason_to_skip(const e2e_case &c)
     if (by == maker::harness && made_here != nullptr && made_here->needs != nullptr &&
         !fs::exists(made_here->needs)) {
         return made_here->lacking;
+    }
+    if (made_here != nullptr && made_here->needs == STRACE && !program().launcher.empty()) {
+        return "strace fails the close of a program run as it is, not under a launcher";
     }
     if (by == maker::tool && program_target() == target::posix && program().interposer.empty()) {
         return "no interposer built for this program's machine makes this fault";

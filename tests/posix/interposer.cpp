@@ -5,9 +5,6 @@
 // - a write to standard output while the score file's stream is open is
 //   reported on standard error, which fails the case: the file is closed
 //   before any line is written;
-// - GREMSEL_TEST_FAULT=close-io-error or close-no-space fails the close of
-//   standard output, once it is closed, with EIO or ENOSPC, as NFS or a full
-//   quota does when the data goes out only then;
 // - GREMSEL_TEST_HOLD_BLOCKING_OPEN, when set, holds back an open of the
 //   score file that may wait (one without O_NONBLOCK) until a FIFO stands
 //   under its name, for ten seconds at most: so that a FIFO that a lease's
@@ -60,11 +57,9 @@ fwrite_function real_fwrite()
 }
 
 // The faults made here, each by its name in the table.
-constexpr const char CLOSE_IO_ERROR[] = "close-io-error";
-constexpr const char CLOSE_NO_SPACE[] = "close-no-space";
 constexpr const char LEASE_KEPT[] = "lease-kept";
 constexpr const char LEASE_KEPT_3S[] = "lease-kept-3s";
-constexpr const char *MADE_HERE[] = {CLOSE_IO_ERROR, CLOSE_NO_SPACE, LEASE_KEPT, LEASE_KEPT_3S};
+constexpr const char *MADE_HERE[] = {LEASE_KEPT, LEASE_KEPT_3S};
 
 constexpr bool same_name(const char *one, const char *other)
 {
@@ -114,14 +109,6 @@ bool fault_is(const char *name)
     }
     (void)std::fprintf(stderr, "posix_interposer: no such fault here: %s\n", fault);
     _exit(REFUSED);
-}
-
-int close_fault()
-{
-    if (fault_is(CLOSE_IO_ERROR)) {
-        return EIO;
-    }
-    return fault_is(CLOSE_NO_SPACE) ? ENOSPC : 0;
 }
 
 bool names_score_file(const char *path)
@@ -269,14 +256,7 @@ int fclose(std::FILE *stream)
     if (stream == score_stream) {
         score_stream = nullptr;
     }
-    const bool is_stdout = stream == stdout;
-    const int closed = real(stream);
-    const int fault = is_stdout ? close_fault() : 0;
-    if (fault != 0) {
-        errno = fault;
-        return EOF;
-    }
-    return closed;
+    return real(stream);
 }
 
 // NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
