@@ -128,12 +128,10 @@ class Strace:
         return line.startswith("write(2,")
 
 
-class Wasi:
-    """gremsel.wasm's WASI calls, through the WASI launcher."""
-
-    errors = WASI_ERRORS
-    line_end = b"\n"
-    outputs = ["pipe", "file"]
+class Launched:
+    """A program whose launcher records its calls (GREMSEL_TEST_CALLS) and
+    fails the one asked for (GREMSEL_TEST_FAIL_CALL=N:ERROR): the first line
+    of the record, from 1, is N's first."""
 
     def __init__(self, launcher, program):
         self.launcher = launcher
@@ -143,8 +141,25 @@ class Wasi:
         log = os.path.join(folder, "..", "calls")
         env = dict(os.environ, GREMSEL_TEST_CALLS=log)
         if failing:
-            env["GREMSEL_TEST_FAIL_CALL"] = f"{failing[0] + 1}:{WASI_ERRNO[failing[3]]}"
-        return (*run([self.launcher, self.program], folder, stdout, env), read_lines(log))
+            env["GREMSEL_TEST_FAIL_CALL"] = f"{failing[0] + 1}:{self.error_code(failing[3])}"
+        status, out, err = run([self.launcher, self.program], folder, stdout, env)
+        return status, out, err, self.program_calls(read_lines(log))
+
+    @staticmethod
+    def program_calls(calls):
+        return calls
+
+
+class Wasi(Launched):
+    """gremsel.wasm's WASI calls, through the WASI launcher."""
+
+    errors = WASI_ERRORS
+    line_end = b"\n"
+    outputs = ["pipe", "file"]
+
+    @staticmethod
+    def error_code(error):
+        return WASI_ERRNO[error]
 
     @staticmethod
     def name_of(line):
@@ -158,29 +173,24 @@ class Wasi:
         return line.startswith("fd_write(2")
 
 
-class Dos:
+class Dos(Launched):
     """GREMSEL.COM's int 21h calls from its first open on, through RUNCASE:
-    a line each, AH and BL in hex; RUNCASE's own calls follow the program's
-    end (4Ch)."""
+    a line each, AH and BL in hex."""
 
     errors = DOS_ERRORS
     line_end = b"\r\n"
     # The program's standard output is a file on C: whatever ours is.
     outputs = ["file"]
 
-    def __init__(self, launcher, program):
-        self.launcher = launcher
-        self.program = program
+    @staticmethod
+    def error_code(error):
+        return error
 
-    def trace(self, folder, stdout, failing=None):
-        log = os.path.join(folder, "..", "calls")
-        env = dict(os.environ, GREMSEL_TEST_CALLS=log)
-        if failing:
-            env["GREMSEL_TEST_FAIL_CALL"] = f"{failing[0] + 1}:{failing[3]}"
-        status, out, err = run([self.launcher, self.program], folder, stdout, env)
-        calls = read_lines(log)
+    @staticmethod
+    def program_calls(calls):
+        # RUNCASE's own calls follow the program's end (4Ch).
         ended = next((i for i, line in enumerate(calls) if line.startswith("4C")), len(calls))
-        return status, out, err, calls[: ended + 1]
+        return calls[: ended + 1]
 
     @staticmethod
     def name_of(line):
