@@ -278,7 +278,8 @@ const char *reason_to_skip(const e2e_case &c)
         !fs::exists(made_here->needs)) {
         return made_here->lacking;
     }
-    if (made_here != nullptr && made_here->needs == STRACE && !program().launcher.empty()) {
+    if (by == maker::harness && made_here != nullptr && made_here->needs == STRACE &&
+        !program().launcher.empty()) {
         return "strace fails the close of a program run as it is, not under a launcher";
     }
     if (by == maker::tool && program_target() == target::posix && program().interposer.empty()) {
