@@ -94,9 +94,8 @@ char *put_line(char *out, std::int32_t best, std::int32_t average,
     return put_text(out, LINE_END, length_of(LINE_END));
 }
 
-[[noreturn]] void fail(run_step step, const char *message, std::size_t length)
+[[noreturn]] void fail(const char *message, std::size_t length)
 {
-    note_outcome({step, nullptr, 0});
     write_error(message, length);
     exit_program(FAILURE_STATUS);
 }
@@ -106,14 +105,16 @@ char *put_line(char *out, std::int32_t best, std::int32_t average,
 void read_table(score_table *table)
 {
     if (!open_score_file()) {
-        fail(run_step::open, OPEN_FAILURE_MESSAGE, length_of(OPEN_FAILURE_MESSAGE));
+        note_outcome({run_step::open, nullptr, 0});
+        fail(OPEN_FAILURE_MESSAGE, length_of(OPEN_FAILURE_MESSAGE));
     }
     unsigned char raw[SCORE_TABLE_SIZE];
     std::size_t arrived = 0;
     const bool read_ok = read_score_file(raw, sizeof raw, &arrived);
     close_score_file();
     if (!read_ok) {
-        fail(run_step::read, READ_FAILURE_MESSAGE, length_of(READ_FAILURE_MESSAGE));
+        note_outcome({run_step::read, nullptr, 0});
+        fail(READ_FAILURE_MESSAGE, length_of(READ_FAILURE_MESSAGE));
     }
     decode_score_table(raw, arrived, table);
     note_outcome({run_step::none, table, arrived});
@@ -131,7 +132,8 @@ void print_table(const score_table *table)
 void check_output()
 {
     if (!close_output()) {
-        fail(run_step::write, WRITE_FAILURE_MESSAGE, length_of(WRITE_FAILURE_MESSAGE));
+        note_outcome({run_step::write, nullptr, 0});
+        fail(WRITE_FAILURE_MESSAGE, length_of(WRITE_FAILURE_MESSAGE));
     }
 }
 
