@@ -8,6 +8,9 @@
 #include <io.h>
 
 __int64 windows_file_length_at_open(int descriptor);
+// The C runtime's own name, which is reserved: renamed here only, as the
+// other test builds rename the calls they answer otherwise.
+// NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 #define _filelengthi64 windows_file_length_at_open
 
 #endif
