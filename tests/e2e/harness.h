@@ -33,6 +33,8 @@ struct program_under_test {
     // Windows launcher preloads it into newcons.exe, under wine, for the
     // fault signal-thread-late.
     std::string signal_hold;
+    // The program is this build's own, under AddressSanitizer.
+    bool sanitized;
 };
 
 const program_under_test &program();

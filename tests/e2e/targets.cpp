@@ -32,6 +32,7 @@ const program_under_test &program()
         setting("GREMSEL_TEST_INTERPOSER",
                 std::getenv("GREMSEL_TEST_EXE") ? "" : GREMSEL_DEFAULT_INTERPOSER),
         setting("GREMSEL_TEST_SIGNAL_HOLD", GREMSEL_DEFAULT_SIGNAL_HOLD),
+        GREMSEL_OWN_PROGRAM_SANITIZED != 0 && std::getenv("GREMSEL_TEST_EXE") == nullptr,
     };
     return configured;
 }
@@ -281,6 +282,10 @@ const char *reason_to_skip(const e2e_case &c)
     if (by == maker::harness && made_here != nullptr && made_here->needs == STRACE &&
         !program().launcher.empty()) {
         return "strace fails the close of a program run as it is, not under a launcher";
+    }
+    if (by == maker::harness && made_here != nullptr && made_here->needs == STRACE &&
+        program().sanitized) {
+        return "AddressSanitizer's leak check stops under strace's ptrace";
     }
     if (by == maker::tool && program_target() == target::posix && program().interposer.empty()) {
         return "no interposer built for this program's machine makes this fault";
