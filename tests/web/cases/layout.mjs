@@ -4,7 +4,13 @@ import assert from "node:assert/strict";
 import { join } from "node:path";
 import { test } from "node:test";
 import { SPOKEN } from "./spoken.mjs";
-import { DESKTOP_HEIGHT, DESKTOP_WIDTH, PHONE_WIDTH, chromiumSuite } from "../harness/engines.mjs";
+import {
+  DESKTOP_HEIGHT,
+  DESKTOP_WIDTH,
+  PHONE,
+  PHONE_WIDTH,
+  chromiumSuite,
+} from "../harness/engines.mjs";
 import { EXAMPLES, PICKED_FOLDER, scoreFile, table } from "../harness/files.mjs";
 import {
   contrast,
@@ -90,23 +96,13 @@ export function inChromium() {
         }));
       await engine.page.setViewport({ width: PHONE_WIDTH, height: 844 });
       assert.deepEqual(await looks(), { touch: false, words: [true, true], border: "dashed" });
-      await engine.page.setViewport({
-        width: PHONE_WIDTH,
-        height: 844,
-        isMobile: true,
-        hasTouch: true,
-      });
+      await engine.page.setViewport(PHONE);
       assert.deepEqual(await looks(), { touch: true, words: [false, false], border: "none" });
     });
 
     test("a touch screen is not told, of a folder given as a picked file, that it could drop one", async () => {
       await engine.open();
-      await engine.page.setViewport({
-        width: PHONE_WIDTH,
-        height: 844,
-        isMobile: true,
-        hasTouch: true,
-      });
+      await engine.page.setViewport(PHONE);
       const ends = await engine.evaluate(countEnds);
       await engine.upload(PICKED_FOLDER);
       await engine.waitFor(pickEnded, ends);
@@ -118,12 +114,7 @@ export function inChromium() {
 
     test("the listing is legible, and a long line scrolls clear of the last row", async () => {
       await engine.open();
-      await engine.page.setViewport({
-        width: PHONE_WIDTH,
-        height: 844,
-        isMobile: true,
-        hasTouch: true,
-      });
+      await engine.page.setViewport(PHONE);
       await pick(
         engine,
         scoreFile(
@@ -178,12 +169,7 @@ export function inChromium() {
 
     test("what comes after a listing that scrolls keeps neither its name in the title nor its scrolling", async () => {
       await engine.open();
-      await engine.page.setViewport({
-        width: PHONE_WIDTH,
-        height: 844,
-        isMobile: true,
-        hasTouch: true,
-      });
+      await engine.page.setViewport(PHONE);
       const seen = () =>
         engine.evaluate(() => {
           const listing = document.getElementById("listing");
@@ -233,12 +219,7 @@ export function inChromium() {
 
     test("an empty table leaves no box, a short listing no shade", async () => {
       await engine.open();
-      await engine.page.setViewport({
-        width: PHONE_WIDTH,
-        height: 844,
-        isMobile: true,
-        hasTouch: true,
-      });
+      await engine.page.setViewport(PHONE);
       await pick(engine, scoreFile("none.top", table([])));
       assert.deepEqual(await box(), { height: 0, shades: "none" });
       await pick(engine, scoreFile("short-lines.top", table([[5, 5, "kort"]])));

@@ -21,6 +21,8 @@ export const PAGE_URL = pathToFileURL(PAGE_PATH).href;
 export const ENGINES = (process.env.GREMSEL_WEB_ENGINES || "chromium,firefox,webkit").split(",");
 
 export const PHONE_WIDTH = 390;
+// A phone as a test sets Chromium's viewport to it: a touch screen, no mouse.
+export const PHONE = { width: PHONE_WIDTH, height: 844, isMobile: true, hasTouch: true };
 export const DESKTOP_WIDTH = 1280;
 export const DESKTOP_HEIGHT = 800;
 
